@@ -1,6 +1,7 @@
 #include "klxwin/KlxWinConvert.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -219,4 +220,22 @@ QString DeviceDescription(TKluid kluid) {
         return text + QStringLiteral(", serial no. %1").arg(KluidSerial(kluid));
     }
     return QStringLiteral("unknown class");
+}
+
+QString TimeStampText(const QTime& time) {
+    // The separator is the first character that follows the hours in the locale's time format.
+    const QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    QChar separator = u':';
+    const auto hours = format.indexOf(QRegularExpression(QStringLiteral("[hH]")));
+    if (hours >= 0) {
+        for (auto i = hours; i < format.size(); ++i) {
+            if (format[i] != u'h' && format[i] != u'H') {
+                separator = format[i];
+                break;
+            }
+        }
+    }
+    const auto twoDigits = [](int n) { return QString::number(n).rightJustified(2, u'0'); };
+    return twoDigits(time.hour()) + separator + twoDigits(time.minute()) + separator +
+           twoDigits(time.second()) + u'.' + QString::number(time.msec()).rightJustified(3, u'0');
 }

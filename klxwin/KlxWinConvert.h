@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QTime>
 #include <cstdint>
 
 #include "klxwin/KlxWinTypes.h"
@@ -102,3 +103,6 @@ QString KluidToText(TKluid kluid);
 
 // Family, variant and serial number: "QS 540, 10 t / 20000 lb, serial no. 1234".
 QString DeviceDescription(TKluid kluid);
+
+// "hh:nn:ss.zzz": 24-hour local time, the locale's time separator, milliseconds after a full stop.
+QString TimeStampText(const QTime& time = QTime::currentTime());

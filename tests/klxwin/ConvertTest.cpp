@@ -122,6 +122,13 @@ TEST_F(FloatText, UsesTheLocalesDecimalSeparator) {
     EXPECT_EQ(FloatToFixedText(0.25, 0), "0");
 }
 
+TEST_F(FloatText, TimeStampsUseTheLocalesTimeSeparator) {
+    EXPECT_EQ(TimeStampText(QTime(9, 5, 7, 42)), "09:05:07.042");
+    EXPECT_EQ(TimeStampText(QTime(23, 59, 59, 999)), "23:59:59.999");
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));  // hours.minutes
+    EXPECT_EQ(TimeStampText(QTime(13, 0, 1, 5)), "13.00.01.005");
+}
+
 TEST(KluidText, ClassAndModelPaddedSerialNot) {
     EXPECT_EQ(KluidToText(MakeKluid(200, 1, 7)), "200-001-7");
     EXPECT_EQ(KluidToText(0x010A0001), "001-010-1");
