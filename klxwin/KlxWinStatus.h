@@ -1,0 +1,110 @@
+// The status record, its notifications, and the diagnostic status window that shows it.
+//
+// Every write goes through a setter or method of the one TKlxWin_Status object and does four
+// things in order: store the value, set Updated, call OnStatus with a copy of the record, then
+// bring the window's lists up to date (so a callback that reads the window sees the old lists).
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "klxwin/KlxWinTypes.h"
+
+class QCheckBox;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QGroupBox;
+
+// What the latest write changed.
+enum TStatusUpdated : std::uint8_t {
+    suInitialized,
+    suStackVersion,
+    suDllVersion,
+    suKlxWinVersion,
+    suDeviceConnected,
+    suDeviceDisconnected,
+    suManagementRx,
+    suManagementTx,
+    suTransferRx,
+    suTransferTx,
+    suLog,
+    suError,
+    suWarning,
+};
+
+struct TStatus {
+    TStatusUpdated Updated = suInitialized;
+    bool Initialized = false;
+    QString StackVersion;
+    QString DllVersion;
+    QString KlxWinVersion;
+    std::uint32_t ManagementTxCount = 0;
+    std::uint32_t ManagementRxCount = 0;
+    std::uint32_t TransferTxCount = 0;
+    std::uint32_t TransferRxCount = 0;
+    TResultCode Error = 0;    // last stack error outside 56..69
+    TResultCode Warning = 0;  // last stack error within 56..69
+    QString LogString;        // last transfer-log line
+    TKluid Device = 0;        // the device that connected or disconnected last
+    TDevices Devices;         // all devices after that change, in the stack's order
+};
+
+// The application's status callback; it works on its own copy of the record.
+using TOnStatus = std::function<void(TStatus Status)>;
+
+// Raised by SetLogString when the log file cannot be written, after the record has been updated
+// and the row added. The runner step turns it into a beep; event handlers show it in an error
+// box. Logging stays on.
+class TLogFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class TKlxWin_Status : public QWidget {
+    Q_OBJECT
+  public:
+    TKlxWin_Status();  // hidden, logging off, the record at its initial values
+
+    const TStatus& Status() const { return FStatus; }
+
+    TOnStatus OnStatus;  // plain field: setting it notifies nobody
+
+    bool Initialized() const { return FStatus.Initialized; }
+    void SetInitialized(bool value);
+    void SetStackVersion(const QString& value);
+    void SetDllVersion(const QString& value);
+    void SetKlxWinVersion(const QString& value);
+    std::uint32_t ManagementTxCount() const { return FStatus.ManagementTxCount; }
+    std::uint32_t ManagementRxCount() const { return FStatus.ManagementRxCount; }
+    std::uint32_t TransferTxCount() const { return FStatus.TransferTxCount; }
+    std::uint32_t TransferRxCount() const { return FStatus.TransferRxCount; }
+    void SetManagementTxCount(std::uint32_t value);
+    void SetManagementRxCount(std::uint32_t value);
+    void SetTransferTxCount(std::uint32_t value);
+    void SetTransferRxCount(std::uint32_t value);
+    void ConnectDevice(TKluid device, const TDevices& devices);
+    void DisconnectDevice(TKluid device, const TDevices& devices);
+    void SetError(TResultCode code);  // 56..69 are warnings, every other code an error
+
+    // The transfer log: one finished line into the record, the list and the daily file.
+    void SetLogString(const QString& value);  // may raise TLogFileError
+    bool Logging() const { return FLogging; }
+    void SetLogging(bool value);
+    QString LogFileName;  // fixed at creation
+
+    // ... controls and private members: see KlxWinStatus.cpp
+  private:
+    TStatus FStatus;
+    bool FLogging = false;
+};
+
+// The one status window object of the library, created hidden on first use (after the
+// application object exists) and destroyed with the application.
+TKlxWin_Status& KlxWin_Status();
+
+// 0: show if hidden; 1: hide if shown; 2: toggle; anything else: no change. Returns whether the
+// window is visible afterwards.
+bool ShowStatusWindow(std::uint8_t mode);
