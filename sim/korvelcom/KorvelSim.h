@@ -115,7 +115,8 @@ KORVELSIM_EXPORT std::uint32_t KorvelSim_InjectStackError(std::uint32_t Code,
 KORVELSIM_EXPORT std::uint32_t KorvelSim_AddRequestRule(const TKorvelSimRule* Rule);
 KORVELSIM_EXPORT void KorvelSim_ClearRequestRules();
 
-// The records received from the program since the last reset or clear, in order of arrival.
+// The records received from the program since the last reset or clear, in order of arrival
+// (the last 100000; older ones are dropped).
 KORVELSIM_EXPORT std::uint32_t KorvelSim_GetRecordCount();
 // 10 when Number is not below the count; 201 when Record is null.
 KORVELSIM_EXPORT std::uint32_t KorvelSim_GetRecord(std::uint32_t Number, TKorvelSimRecord* Record);

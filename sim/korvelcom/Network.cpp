@@ -73,6 +73,7 @@ void Network::Record(std::uint32_t Kind, const void* Bytes, std::size_t Size,
     R.Result = Result;
     R.Length = static_cast<std::uint32_t>(std::min(Size, sizeof R.Bytes));
     if (Bytes) std::memcpy(R.Bytes, Bytes, R.Length);
+    if (Records_.size() == MaxRecords) Records_.pop_front();
     Records_.push_back(R);
 }
 
@@ -364,8 +365,13 @@ void Network::PeriodTick(std::uint32_t Kluid, std::uint64_t Generation) {
 
 // ---- indications to the program and its responses ----
 
+void Network::PrunePending() {
+    std::erase_if(Pending_, [this](const PendingIndication& P) { return P.ExpiresMs < Now_; });
+}
+
 void Network::Deliver(std::uint32_t Kind, const TIndicationRecord& R) {
     if (M_.TransferRx) Call(M_.TransferRx);
+    PrunePending();
     Pending_.push_back({Kind, R.Kluid, R.Index, R.Subindex, Now_ + DeviceTimeoutMs_});
     std::uint32_t Result = 0;
     if (Kind == KORVELSIM_READ) {
@@ -409,7 +415,7 @@ std::uint32_t Network::TakePending(std::uint32_t Kind, std::uint32_t Kluid, std:
                                    std::uint32_t Subindex) {
     if (Members_.empty()) return code::NoDeviceInNetwork;
     if (!IsMember(Kluid)) return code::DeviceNotInNetwork;
-    std::erase_if(Pending_, [this](const PendingIndication& P) { return P.ExpiresMs < Now_; });
+    PrunePending();
     auto It = std::find_if(Pending_.begin(), Pending_.end(), [&](const PendingIndication& P) {
         return P.Kind == Kind && P.Kluid == Kluid && P.Index == Index && P.Subindex == Subindex;
     });

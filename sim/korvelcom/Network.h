@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,7 +71,7 @@ class Network {
     std::uint32_t InjectStackError(std::uint32_t Code, std::uint32_t DelayMs);
     std::uint32_t AddRule(const TKorvelSimRule* Rule);
     void ClearRules() { Rules_.clear(); }
-    const std::vector<TKorvelSimRecord>& Records() const { return Records_; }
+    const std::deque<TKorvelSimRecord>& Records() const { return Records_; }
     void ClearRecords() { Records_.clear(); }
     bool InsideRunner() const { return InRunner_; }
 
@@ -116,6 +117,7 @@ class Network {
     void PeriodTick(std::uint32_t Kluid, std::uint64_t Generation);
     void Deliver(std::uint32_t Kind, const TIndicationRecord& R);
     // Matches a response with an indication delivered earlier; the response's result code.
+    void PrunePending();
     std::uint32_t TakePending(std::uint32_t Kind, std::uint32_t Kluid, std::uint8_t Index,
                               std::uint32_t Subindex);
     void Record(std::uint32_t Kind, const void* Bytes, std::size_t Size, std::uint32_t Result);
@@ -143,7 +145,10 @@ class Network {
     std::uint64_t NextTransfer_ = 1;
     std::vector<PendingIndication> Pending_;
     std::vector<TKorvelSimRule> Rules_;
-    std::vector<TKorvelSimRecord> Records_;
+    // The records received, the oldest dropped beyond MaxRecords so that a long demo run does
+    // not grow without end.
+    static constexpr std::size_t MaxRecords = 100000;
+    std::deque<TKorvelSimRecord> Records_;
 
     std::optional<ScenarioResult> GivenScenario_;
     std::string LastScenarioError_;

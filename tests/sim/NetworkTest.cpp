@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 
 #include "SimClient.h"
 
@@ -86,6 +87,17 @@ TEST_F(NetworkTest, NoCallbackOutsideTheRunnerAndNoneNested) {
     EXPECT_EQ(Client.ReadConfirmations.size(), 4u);
     EXPECT_EQ(Client.MaxDepth, 1);
     EXPECT_THAT(Client.StackErrors, ElementsAre(60u));
+}
+
+TEST_F(NetworkTest, ExceptionFromACallbackStopsInTheLibrary) {
+    Start(R"({"devices": [{"kluid": "200-002-7", "join_ms": 0}]})");
+    Client.OnConnected = [](std::uint32_t) { throw std::runtime_error("handler failed"); };
+    ASSERT_EQ(Read(Scale, 22, 0), 22u) << "nobody has joined yet";
+    EXPECT_EQ(KorvelCom_Runner(0), 203u) << "the runner reports that a callback threw";
+    ASSERT_EQ(Read(Scale, 22, 0), 0u);
+    Run(5);
+    ASSERT_EQ(Client.ReadConfirmations.size(), 1u);
+    EXPECT_EQ(Client.ReadConfirmations[0].Result, 0u);
 }
 
 TEST_F(NetworkTest, ScenarioIndicationsAndStackErrorsArriveAtTheirTimes) {
