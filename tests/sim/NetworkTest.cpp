@@ -219,6 +219,7 @@ TEST_F(NetworkTest, BadScenarioFileGivesOneMessageAStackErrorAndNoDevices) {
         EXPECT_THAT(Client.StackErrors, ElementsAre(202u));
         EXPECT_THAT(Client.Connected, IsEmpty());
         EXPECT_EQ(Read(Scale, 22, 0), 22u);
+        std::remove(Path.c_str());
     }
 }
 
