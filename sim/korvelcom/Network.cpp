@@ -53,11 +53,11 @@ bool Network::IsMember(std::uint32_t Kluid) const {
 Network::Device& Network::Known(std::uint32_t Kluid) {
     auto It = Devices_.find(Kluid);
     if (It != Devices_.end()) return It->second;
-    DeviceSpec Spec;
-    Spec.Kluid = Kluid;
+    DevicePlan Plan;
+    Plan.Kluid = Kluid;
     Device& D = Devices_[Kluid];
-    D.Spec = Spec;
-    if (ClassOf(Kluid) == ScaleClass) D.Scale = std::make_unique<Qs540>(Spec.Scale);
+    D.Plan = Plan;
+    if (ClassOf(Kluid) == ScaleClass) D.Scale = std::make_unique<Qs540>(Plan.Scale);
     return D;
 }
 
@@ -110,14 +110,14 @@ std::uint32_t Network::Init(std::uint32_t Kluid, std::uint32_t, std::uint32_t, s
 
 void Network::ApplyScenario(const Scenario& S) {
     DeviceTimeoutMs_ = S.DeviceTimeoutMs;
-    for (const auto& Spec : S.Devices) {
-        Device& D = Devices_[Spec.Kluid];
-        D.Spec = Spec;
-        if (ClassOf(Spec.Kluid) == ScaleClass) D.Scale = std::make_unique<Qs540>(Spec.Scale);
-        const auto K = Spec.Kluid;
-        At(Spec.JoinMs, [this, K] { Join(K); });
-        if (Spec.LeaveMs) At(*Spec.LeaveMs, [this, K] { Leave(K); });
-        if (Spec.RejoinMs) At(*Spec.RejoinMs, [this, K] { Join(K); });
+    for (const auto& Plan : S.Devices) {
+        Device& D = Devices_[Plan.Kluid];
+        D.Plan = Plan;
+        if (ClassOf(Plan.Kluid) == ScaleClass) D.Scale = std::make_unique<Qs540>(Plan.Scale);
+        const auto K = Plan.Kluid;
+        At(Plan.JoinMs, [this, K] { Join(K); });
+        if (Plan.LeaveMs) At(*Plan.LeaveMs, [this, K] { Leave(K); });
+        if (Plan.RejoinMs) At(*Plan.RejoinMs, [this, K] { Join(K); });
     }
     Rules_.insert(Rules_.begin(), S.Rules.begin(), S.Rules.end());
     for (const auto& I : S.Indications) {
@@ -256,7 +256,7 @@ std::uint32_t Network::Accept(std::uint32_t Kind, const TWriteRequestRecord& R) 
     At(Now_, [this] {
         if (M_.TransferTx) Call(M_.TransferTx);
     });
-    const std::uint64_t Latency = std::max<std::uint32_t>(D.Spec.LatencyMs, 1);
+    const std::uint64_t Latency = std::max<std::uint32_t>(D.Plan.LatencyMs, 1);
     At(Now_ + Latency, [this, Id] { Answer(Id); });
     if (R.Confirmed) {
         const std::uint64_t Timeout = R.Timeout ? R.Timeout : DeviceTimeoutMs_;
@@ -344,7 +344,7 @@ void Network::AfterWrite(Device& D, const TWriteRequestRecord& R) {
 void Network::StartPeriodical(Device& D) {
     D.PeriodRunning = true;
     const auto Generation = ++D.PeriodGeneration;
-    const auto K = D.Spec.Kluid;
+    const auto K = D.Plan.Kluid;
     At(Now_ + D.Scale->PeriodMs(), [this, K, Generation] { PeriodTick(K, Generation); });
 }
 

@@ -77,7 +77,7 @@ class Network {
 
   private:
     struct Device {
-        DeviceSpec Spec;
+        DevicePlan Plan;
         std::unique_ptr<Qs540> Scale;  // class 200 only
         std::uint64_t PeriodGeneration = 0;
         bool PeriodRunning = false;

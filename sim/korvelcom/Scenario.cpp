@@ -78,9 +78,9 @@ TKorvelSimRule ReadRule(const JsonNode& N) {
     return R;
 }
 
-IndicationSpec ReadIndication(const JsonNode& N) {
+PlannedIndication ReadIndication(const JsonNode& N) {
     N.ExpectObject({"at_ms", "from", "kind", "index", "subindex", "data", "len", "confirmed"});
-    IndicationSpec I;
+    PlannedIndication I;
     I.AtMs = N.Member("at_ms").UInt(0, MaxTimeMs);
     I.Kind = static_cast<std::uint32_t>(N.Member("kind").Choice({"read", "write", "send"})) +
              KORVELSIM_READ;
@@ -120,7 +120,7 @@ Scenario ReadScenario(const JsonNode& Root) {
         for (std::size_t I = 0; I < Devices.ArraySize(); ++I) {
             const auto N = Devices.Element(I);
             N.ExpectObject({"kluid", "join_ms", "leave_ms", "rejoin_ms", "latency_ms", "scale"});
-            DeviceSpec D;
+            DevicePlan D;
             D.Kluid = N.Member("kluid").Kluid();
             for (const auto& Other : S.Devices)
                 if (Other.Kluid == D.Kluid) N.Member("kluid").Fail("KLUID listed twice");
@@ -174,13 +174,13 @@ std::string Message(const std::string& Source, int Line, const std::string& Prob
 
 Scenario DefaultScenario() {
     Scenario S;
-    DeviceSpec Pc;
+    DevicePlan Pc;
     Pc.Kluid = 0x64010457;  // 100-001-1111
     Pc.JoinMs = 100;
-    DeviceSpec Net;
+    DevicePlan Net;
     Net.Kluid = 0x65010002;  // 101-001-2
     Net.JoinMs = 300;
-    DeviceSpec Scale;
+    DevicePlan Scale;
     Scale.Kluid = 0xC80204D2;  // 200-002-1234
     Scale.JoinMs = 800;
     S.Devices = {Pc, Net, Scale};

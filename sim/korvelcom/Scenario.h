@@ -33,7 +33,7 @@ struct ScaleSettings {
     LoadProfile Load = DefaultLoadProfile();
 };
 
-struct DeviceSpec {
+struct DevicePlan {
     std::uint32_t Kluid = 0;
     std::uint64_t JoinMs = 0;
     std::optional<std::uint64_t> LeaveMs;
@@ -42,22 +42,22 @@ struct DeviceSpec {
     ScaleSettings Scale;          // used for class 200 only
 };
 
-struct IndicationSpec {
+struct PlannedIndication {
     std::uint64_t AtMs = 0;
     std::uint32_t Kind = KORVELSIM_SEND;
     TIndicationRecord Record{};
 };
 
-struct StackErrorSpec {
+struct PlannedStackError {
     std::uint64_t AtMs = 0;
     std::uint32_t Code = 0;
 };
 
 struct Scenario {
-    std::vector<DeviceSpec> Devices;
+    std::vector<DevicePlan> Devices;
     std::vector<TKorvelSimRule> Rules;
-    std::vector<IndicationSpec> Indications;
-    std::vector<StackErrorSpec> StackErrors;
+    std::vector<PlannedIndication> Indications;
+    std::vector<PlannedStackError> StackErrors;
     std::uint32_t DeviceTimeoutMs = 2000;  // time-out of a request whose record gives 0
 };
 
