@@ -1,0 +1,80 @@
+// Reading a scenario file: JSON with the line of every value kept, so that a problem found while
+// checking the content names its line, and typed getters that check keys and ranges.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace korvelsim {
+
+// A problem with the content: the JSON pointer of the value at fault and what is wrong with it.
+struct JsonProblem {
+    std::string Pointer;
+    std::string Text;
+};
+
+// A syntax error: the line it was found on and what is wrong.
+struct JsonSyntaxError {
+    int Line;
+    std::string Text;
+};
+
+class JsonDocument {
+  public:
+    // Throws JsonSyntaxError.
+    explicit JsonDocument(std::string_view Text);
+
+    const nlohmann::json& Root() const { return Root_; }
+    // Line of the value at Pointer, or of its nearest ancestor that has one; 0 if unknown.
+    int LineOf(std::string Pointer) const;
+
+  private:
+    nlohmann::json Root_;
+    std::map<std::string, int> Lines_;
+};
+
+// A value of the document and its JSON pointer. The getters throw JsonProblem.
+class JsonNode {
+  public:
+    JsonNode(const nlohmann::json& Value, std::string Pointer)
+        : Value_(&Value), Pointer_(std::move(Pointer)) {}
+
+    const nlohmann::json& Value() const { return *Value_; }
+    const std::string& Pointer() const { return Pointer_; }
+    [[noreturn]] void Fail(const std::string& Text) const;
+
+    // Checks that this is an object whose keys are all in Allowed.
+    void ExpectObject(std::initializer_list<std::string_view> Allowed) const;
+    bool Has(const std::string& Key) const { return Value_->contains(Key); }
+    JsonNode Member(const std::string& Key) const;
+    // Checks that this is an array; its elements.
+    std::size_t ArraySize() const;
+    JsonNode Element(std::size_t I) const;
+
+    std::uint64_t UInt(std::uint64_t Min, std::uint64_t Max) const;
+    std::int64_t Int(std::int64_t Min, std::int64_t Max) const;
+    double Real(double Min, double Max) const;
+    bool Bool() const;
+    std::string String() const;
+    // One of Choices; its position in the list.
+    std::size_t Choice(std::initializer_list<std::string_view> Choices) const;
+    // A KLUID: a number, "0x" and hex digits, or the text form "ccc-mmm-s".
+    std::uint32_t Kluid() const;
+
+    // Optional members: Default when the key is absent.
+    std::uint64_t UInt(const std::string& Key, std::uint64_t Min, std::uint64_t Max,
+                       std::uint64_t Default) const;
+    double Real(const std::string& Key, double Min, double Max, double Default) const;
+    bool Bool(const std::string& Key, bool Default) const;
+
+  private:
+    const nlohmann::json* Value_;
+    std::string Pointer_;
+};
+
+}  // namespace korvelsim

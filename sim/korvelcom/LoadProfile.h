@@ -1,0 +1,35 @@
+// The load on a simulated scale over time: steps with ramps and optional noise, repeating.
+//
+// Plain C++ without Qt or JSON, so that every simulated instrument (the QS 540 of the simulated
+// network, a simulated reference indicator) can follow the same profile and show the same weight
+// at the same time. DefaultLoadProfile() is the one place where the demo's profile is defined.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace korvelsim {
+
+struct LoadStep {
+    double Weight = 0.0;       // load held after the ramp, in the scale's unit
+    std::uint32_t RampMs = 0;  // linear ramp from the previous step's weight
+    std::uint32_t HoldMs = 0;  // time held at Weight after the ramp
+    double Noise = 0.0;        // peak noise added during ramp and hold; 0 = exact value
+};
+
+struct LoadProfile {
+    std::vector<LoadStep> Steps;
+    bool Repeat = true;      // start again after the last step; else hold the last step
+    std::uint64_t Seed = 1;  // seed of the noise
+};
+
+// The load at network time TimeMs. A pure function of the profile and the time: reading it twice
+// or in another order gives the same value. The first step ramps from the last step's weight.
+double LoadAt(const LoadProfile& Profile, std::uint64_t TimeMs);
+
+// The demo profile: empty scale, then 500, 1250 and 2500 (kg on the default 3 t scale), each
+// reached over a short ramp and held with a little noise, then back to an exactly empty scale.
+// One cycle lasts 30 s and repeats.
+LoadProfile DefaultLoadProfile();
+
+}  // namespace korvelsim

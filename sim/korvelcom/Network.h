@@ -1,0 +1,157 @@
+// The simulated KLX network as the stack library sees it: the program's node, the devices that
+// join and leave, the transfers between them, all on a clock that moves only with the runner.
+//
+// Every callback is made from an event of the queue, and events run only inside Runner. So a
+// request or response that the program makes from inside a callback only queues what it causes,
+// and that is delivered after the callback has returned.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "KorvelSim.h"
+#include "Qs540.h"
+#include "Scenario.h"
+
+namespace korvelsim {
+
+// Result codes of the stack.
+namespace code {
+constexpr std::uint32_t Ok = 0;
+constexpr std::uint32_t NotInitialized = 3;
+constexpr std::uint32_t InvalidParameter = 10;
+constexpr std::uint32_t Timeout = 20;
+constexpr std::uint32_t DeviceNotInNetwork = 21;
+constexpr std::uint32_t NoDeviceInNetwork = 22;
+constexpr std::uint32_t UnknownParameter = 23;
+constexpr std::uint32_t TransferNotPending = 27;
+constexpr std::uint32_t InvalidKluid = 31;
+constexpr std::uint32_t NullPointer = 201;
+constexpr std::uint32_t Plausibility = 202;
+constexpr std::uint32_t UnexpectedCase = 203;
+}  // namespace code
+
+class Network {
+  public:
+    // ---- entry points ----
+    std::uint32_t Init(std::uint32_t Kluid, std::uint32_t InitFlag, std::uint32_t Arg3,
+                       std::uint32_t Arg4, const TKorvelComTransferCallbacks* Transfer,
+                       const TKorvelComManagementCallbacks* Management);
+    std::uint32_t DeInit();
+    std::uint32_t Runner(std::uint32_t ElapsedMs);
+    std::uint32_t DeviceCount() const { return static_cast<std::uint32_t>(Members_.size()); }
+    std::uint32_t ConnectedDevices(std::uint32_t* Devices, std::uint32_t Count) const;
+    std::uint32_t ReadRequest(const TReadRequestRecord* R);
+    std::uint32_t WriteRequest(std::uint32_t Kind, const TWriteRequestRecord* R);
+    std::uint32_t ReadResponse(const TReadResponseRecord* R);
+    std::uint32_t Response(std::uint32_t Kind, const TResponseRecord* R);
+    std::uint32_t MyKluid() const { return Initialized_ ? OwnKluid_ : 0; }
+    std::uint32_t Group = 0;
+    bool Silent = false;
+    bool ApplicationResetRequest = false;
+    std::uint32_t SetDeviceTimeout(std::uint32_t Ms);
+    std::uint32_t DeviceTimeout() const { return DeviceTimeoutMs_; }
+
+    // ---- control functions ----
+    std::uint32_t LoadScenario(const char* Text);
+    const std::string& LastScenarioError() const { return LastScenarioError_; }
+    std::uint64_t Now() const { return Now_; }
+    std::uint32_t Connect(std::uint32_t Kluid);
+    std::uint32_t Disconnect(std::uint32_t Kluid);
+    std::uint32_t HoldLoad(std::uint32_t Kluid, std::optional<double> Load);
+    std::uint32_t InjectIndication(std::uint32_t Kind, const TIndicationRecord* R,
+                                   std::uint32_t DelayMs);
+    std::uint32_t InjectStackError(std::uint32_t Code, std::uint32_t DelayMs);
+    std::uint32_t AddRule(const TKorvelSimRule* Rule);
+    void ClearRules() { Rules_.clear(); }
+    const std::deque<TKorvelSimRecord>& Records() const { return Records_; }
+    void ClearRecords() { Records_.clear(); }
+    bool InsideRunner() const { return InRunner_; }
+
+  private:
+    struct Device {
+        DevicePlan Plan;
+        std::unique_ptr<Qs540> Scale;  // class 200 only
+        std::uint64_t PeriodGeneration = 0;
+        bool PeriodRunning = false;
+    };
+    struct Transfer {
+        std::uint32_t Kind;
+        TWriteRequestRecord Request;  // a read request's fields copied into the same shape
+        std::uint32_t Action;         // 0, or KORVELSIM_FAIL / KORVELSIM_SILENT
+        std::uint32_t FailCode;
+    };
+    struct PendingIndication {
+        std::uint32_t Kind, Kluid;
+        std::uint8_t Index;
+        std::uint32_t Subindex;
+        std::uint64_t ExpiresMs;
+    };
+    struct Event {
+        std::uint64_t Time, Seq;
+        std::function<void()> Run;
+        bool operator>(const Event& O) const {
+            return Time != O.Time ? Time > O.Time : Seq > O.Seq;
+        }
+    };
+
+    void At(std::uint64_t Time, std::function<void()> Run);
+    bool IsMember(std::uint32_t Kluid) const;
+    Device& Known(std::uint32_t Kluid);
+    void ApplyScenario(const Scenario& S);
+    std::uint32_t Accept(std::uint32_t Kind, const TWriteRequestRecord& R);
+    void Answer(std::uint64_t Id);
+    void Expire(std::uint64_t Id);
+    void Confirm(std::uint32_t Kind, const TWriteRequestRecord& R, const korvelsim::Answer& A);
+    void AfterWrite(Device& D, const TWriteRequestRecord& R);
+    void Join(std::uint32_t Kluid);
+    void Leave(std::uint32_t Kluid);
+    void StartPeriodical(Device& D);
+    void PeriodTick(std::uint32_t Kluid, std::uint64_t Generation);
+    void Deliver(std::uint32_t Kind, const TIndicationRecord& R);
+    // Matches a response with an indication delivered earlier; the response's result code.
+    void PrunePending();
+    std::uint32_t TakePending(std::uint32_t Kind, std::uint32_t Kluid, std::uint8_t Index,
+                              std::uint32_t Subindex);
+    void Record(std::uint32_t Kind, const void* Bytes, std::size_t Size, std::uint32_t Result);
+    void StackError(std::uint32_t Code);
+
+    // Calls a client callback; an exception from it is stopped here.
+    template <class F, class... Args>
+    auto Call(F Fn, Args... A) -> decltype(Fn(A...));
+
+    bool Initialized_ = false;
+    std::uint32_t OwnKluid_ = 0;
+    TKorvelComTransferCallbacks T_{};
+    TKorvelComManagementCallbacks M_{};
+    std::uint32_t DeviceTimeoutMs_ = 2000;
+
+    std::uint64_t Now_ = 0;
+    std::uint64_t Seq_ = 0;
+    std::priority_queue<Event, std::vector<Event>, std::greater<Event>> Queue_;
+    bool InRunner_ = false;
+    bool CallbackThrew_ = false;
+
+    std::map<std::uint32_t, Device> Devices_;  // every device the network knows of
+    std::vector<std::uint32_t> Members_;       // devices now in the network, in join order
+    std::map<std::uint64_t, Transfer> Transfers_;
+    std::uint64_t NextTransfer_ = 1;
+    std::vector<PendingIndication> Pending_;
+    std::vector<TKorvelSimRule> Rules_;
+    // The records received, the oldest dropped beyond MaxRecords so that a long demo run does
+    // not grow without end.
+    static constexpr std::size_t MaxRecords = 100000;
+    std::deque<TKorvelSimRecord> Records_;
+
+    std::optional<ScenarioResult> GivenScenario_;
+    std::string LastScenarioError_;
+};
+
+}  // namespace korvelsim

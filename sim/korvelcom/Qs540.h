@@ -1,0 +1,64 @@
+// The simulated QS 540 scale: its ten parameters, its weight and its periodical weight record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Scenario.h"
+
+namespace korvelsim {
+
+// A device's answer to one request: a result code and, for a read, the value.
+struct Answer {
+    std::uint32_t Result = 0;
+    std::array<std::uint8_t, 8> Dat{};
+    std::uint8_t Len = 0;
+};
+
+class Qs540 {
+  public:
+    explicit Qs540(const ScaleSettings& Settings);
+
+    Answer Read(std::uint8_t Index, std::uint32_t Subindex, std::uint64_t Now) const;
+    // Applies the value when the result is 0.
+    std::uint32_t Write(std::uint8_t Index, std::uint32_t Subindex, const std::uint8_t* Dat,
+                        std::uint8_t Len, std::uint64_t Now);
+
+    // The scale sends its weight on its own while the mode is 3.
+    bool SendsPeriodically() const;
+    std::uint32_t PeriodMs() const { return Settings_.PeriodMs; }
+    bool PeriodConfirmed() const { return Settings_.PeriodConfirmed; }
+    // The 7 bytes of the periodical weight: gross weight (int32 LE), tare (int16 LE), flags.
+    std::array<std::uint8_t, 7> PeriodicalRecord(std::uint64_t Now) const;
+
+    // From Now on the load is held at Load, or follows the profile again when Load is empty. The
+    // change is kept with its time, so the weight before it still reads as it was (motion).
+    void HoldLoad(std::uint64_t Now, std::optional<double> Load);
+
+    // Flag bits of the periodical weight's byte 6.
+    enum : std::uint8_t {
+        Stable = 1 << 0,
+        CentreOfZero = 1 << 1,
+        Net = 1 << 2,
+        Overload = 1 << 3,
+        Underload = 1 << 4,
+        Valid = 1 << 5,
+    };
+
+  private:
+    double Load(std::uint64_t Now) const;
+    // The unrounded weight: the load less the zero offset.
+    double Weight(std::uint64_t Now) const { return Load(Now) - ZeroOffset_; }
+
+    ScaleSettings Settings_;
+    std::vector<std::pair<std::uint64_t, std::optional<double>>> Holds_;  // by time
+    double ZeroOffset_ = 0.0;
+    // Stored values of the parameters, by their position in the parameter table (the two weights
+    // are computed and have no stored value).
+    std::array<std::uint64_t, 10> Values_{};
+};
+
+}  // namespace korvelsim
