@@ -211,6 +211,8 @@ TKlxWin_Status::TKlxWin_Status()
         for (int i = 0; i < LogColumnCount; ++i)
             ListViewLog->setColumnWidth(i, LogColumns[i].Width);
     }
+    // Its header reacts to clicks, unlike the stack lists', though nothing sorts it.
+    ListViewLog->header()->setSectionsClickable(true);
     ListViewLog->setFocusPolicy(Qt::NoFocus);
     ButtonTransferClear =
         NewClearButton(GroupBoxTransfers, "ButtonTransferClear", {12, 482, 75, 25});
