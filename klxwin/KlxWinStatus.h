@@ -18,7 +18,6 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QGroupBox;
-class QTreeWidgetItem;
 
 // What the latest write changed.
 enum TStatusUpdated : std::uint8_t {
