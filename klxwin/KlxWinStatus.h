@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 
 #include "klxwin/KlxWinTypes.h"
 
@@ -94,11 +95,43 @@ class TKlxWin_Status : public QWidget {
     bool Logging() const { return FLogging; }
     void SetLogging(bool value);
     QString LogFileName;  // fixed at creation
+    // Points the log at another file (tests); use it before the first line.
+    void SetLogFileName(const QString& fileName);
 
-    // ... controls and private members: see KlxWinStatus.cpp
+    // Handlers of the window's controls; none of them throws.
+    void CheckBoxLoggingClick();
+    void ButtonTransferClearClick();
+    void ButtonErrorsClearClick();
+    void ButtonWarningsClearClick();
+
   private:
+    template <class Store, class Show>
+    void Change(TStatusUpdated updated, Store store, Show show);
+    void ShowCount(int row, std::uint32_t value);
+    void ShowDevices();
+
     TStatus FStatus;
     bool FLogging = false;
+
+    QTabWidget* PageControl;
+    QWidget* TabSheetStack;
+    QWidget* TabSheetTransfer;
+    QGroupBox* GroupBoxVersions;
+    QTreeWidget* ListViewVersions;
+    QGroupBox* GroupBoxCounts;
+    QTreeWidget* ListViewCounts;
+    QGroupBox* GroupBoxDevices;
+    QTreeWidget* ListViewDevices;
+    QGroupBox* GroupBoxErrors;
+    QTreeWidget* ListViewErrors;
+    QPushButton* ButtonErrorsClear;
+    QGroupBox* GroupBoxWarnings;
+    QTreeWidget* ListViewWarnings;
+    QPushButton* ButtonWarningsClear;
+    QGroupBox* GroupBoxTransfers;
+    QTreeWidget* ListViewLog;
+    QPushButton* ButtonTransferClear;
+    QCheckBox* CheckBoxLogging;
 };
 
 // The one status window object of the library, created hidden on first use (after the

@@ -1,0 +1,430 @@
+#include "klxwin/KlxWinStatus.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <exception>
+#include <initializer_list>
+
+#include "klxwin/KlxWinConvert.h"
+#include "klxwin/KlxWinLog.h"
+#include "klxwin/KlxWinLogFile.h"
+#include "klxwin/KlxWinPlatform.h"
+#include "klxwin/ResultCodes.h"
+
+namespace {
+
+struct TColumn {
+    const char16_t* Caption;
+    int Width;
+};
+
+// The transfer list's columns; their captions also make the log file's header line.
+constexpr TColumn LogColumns[] = {
+    {u"time", 100},
+    {u"type", 60},
+    {u"transfer", 150},
+    {u"id", 100},
+    {u"index", 60},
+    {u"subindex", 60},
+    {u"name", 180},
+    {u"value", 120},
+    {u"timeout", 60},
+    {u"confirmation", 100},
+    {u"error / warning", 180},
+    {u"callback", 60},
+};
+constexpr int LogColumnCount = std::size(LogColumns);
+constexpr int LogRowLimit = 100;
+
+QString LogHeader() {
+    QStringList captions;
+    for (const auto& c : LogColumns) captions << QString::fromUtf16(c.Caption);
+    return captions.join(u'\t');
+}
+
+QString DailyLogFileName() {
+    const QDate today = QDate::currentDate();
+    return PlatformTempFolder() +
+           QString::asprintf("%.4d%.2d%.2d.log", today.year(), today.month(), today.day());
+}
+
+// A report-style list: fixed-width columns, no tree decoration, read-only cells, grid lines.
+class TReportList : public QTreeWidget {
+  public:
+    TReportList(QWidget* parent, const char* name, QRect geometry,
+                std::initializer_list<TColumn> columns)
+        : QTreeWidget(parent) {
+        setObjectName(QString::fromLatin1(name));
+        setGeometry(geometry);
+        setRootIsDecorated(false);
+        setItemsExpandable(false);
+        setUniformRowHeights(true);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setColumnCount(static_cast<int>(columns.size()));
+        QStringList captions;
+        for (const auto& c : columns) captions << QString::fromUtf16(c.Caption);
+        setHeaderLabels(captions);
+        header()->setStretchLastSection(false);
+        header()->setSectionsMovable(false);
+        int i = 0;
+        for (const auto& c : columns) {
+            header()->setSectionResizeMode(i, QHeaderView::Interactive);
+            setColumnWidth(i++, c.Width);
+        }
+    }
+
+    // Fixed rows: a caption and an empty value cell each.
+    void AddFixedRows(std::initializer_list<const char16_t*> captions) {
+        for (const auto* caption : captions) AddRow({QString::fromUtf16(caption), QString()});
+    }
+
+    void AddRow(const QStringList& texts) {
+        auto* item = new QTreeWidgetItem(texts);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        addTopLevelItem(item);
+    }
+
+    void ScrollDownOneLine() {
+        executeDelayedItemsLayout();  // the scroll range must already count the new row
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    }
+
+  protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
+        QTreeWidget::drawRow(painter, option, index);
+        painter->save();
+        painter->setPen(palette().color(QPalette::Midlight));
+        const QRect r = option.rect;
+        for (int c = 0; c < header()->count(); ++c) {
+            const int x = header()->sectionViewportPosition(c) + header()->sectionSize(c) - 1;
+            painter->drawLine(x, r.top(), x, r.bottom());
+        }
+        painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        painter->restore();
+    }
+};
+
+TReportList* Report(QTreeWidget* list) {
+    return static_cast<TReportList*>(list);
+}
+
+QGroupBox* NewGroupBox(QWidget* page, const char* name, const char16_t* caption, QRect geometry) {
+    auto* box = new QGroupBox(QString::fromUtf16(caption), page);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(geometry);
+    return box;
+}
+
+QPushButton* NewClearButton(QGroupBox* box, const char* name, QRect geometry) {
+    auto* button = new QPushButton(QStringLiteral("clear list"), box);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    return button;
+}
+
+// The stack tab's lists select whole rows and ignore clicks on their headers.
+TReportList* NewStackList(QGroupBox* box, const char* name, QRect geometry,
+                          std::initializer_list<TColumn> columns) {
+    auto* list = new TReportList(box, name, geometry, columns);
+    list->header()->setSectionsClickable(false);
+    return list;
+}
+
+TKlxWin_Status* TheStatus = nullptr;
+
+void DestroyStatus() {
+    delete TheStatus;
+    TheStatus = nullptr;
+}
+
+}  // namespace
+
+TKlxWin_Status::TKlxWin_Status()
+    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("KlxWin_Status"));
+    setWindowTitle(QStringLiteral("KlxWin status"));
+    // Closing hides the window; it never ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(1281, 564);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->setGeometry(4, 4, 1275, 557);
+    TabSheetStack = new QWidget;
+    TabSheetStack->setObjectName(QStringLiteral("TabSheetStack"));
+    PageControl->addTab(TabSheetStack, QStringLiteral("stack"));
+    TabSheetTransfer = new QWidget;
+    TabSheetTransfer->setObjectName(QStringLiteral("TabSheetTransfer"));
+    PageControl->addTab(TabSheetTransfer, QStringLiteral("transfer"));
+
+    const TColumn errorColumns[] = {{u"time", 90}, {u"error", 250}};
+    GroupBoxVersions =
+        NewGroupBox(TabSheetStack, "GroupBoxVersions", u"versions", {4, 4, 208, 117});
+    ListViewVersions = NewStackList(GroupBoxVersions, "ListViewVersions", {12, 24, 185, 79},
+                                    {{u"version", 120}, {u"value", 60}});
+    Report(ListViewVersions)->AddFixedRows({u"stack version", u"DLL version", u"KlxWin version"});
+    GroupBoxCounts = NewGroupBox(TabSheetStack, "GroupBoxCounts", u"counts", {4, 127, 208, 134});
+    ListViewCounts = NewStackList(GroupBoxCounts, "ListViewCounts", {12, 24, 185, 96},
+                                  {{u"count", 120}, {u"value", 60}});
+    Report(ListViewCounts)
+        ->AddFixedRows({u"management tx count", u"management rx count", u"transfer tx count",
+                        u"transfer rx count"});
+    GroupBoxDevices = NewGroupBox(TabSheetStack, "GroupBoxDevices", u"devices", {222, 4, 532, 257});
+    ListViewDevices = NewStackList(GroupBoxDevices, "ListViewDevices", {12, 24, 508, 219},
+                                   {{u"KLUID", 100}, {u"description", 404}});
+    GroupBoxErrors = NewGroupBox(TabSheetStack, "GroupBoxErrors", u"errors", {4, 267, 368, 258});
+    ListViewErrors = NewStackList(GroupBoxErrors, "ListViewErrors", {12, 24, 344, 189},
+                                  {errorColumns[0], errorColumns[1]});
+    ButtonErrorsClear = NewClearButton(GroupBoxErrors, "ButtonErrorsClear", {12, 219, 75, 25});
+    GroupBoxWarnings =
+        NewGroupBox(TabSheetStack, "GroupBoxWarnings", u"warnings", {386, 267, 368, 258});
+    ListViewWarnings = NewStackList(GroupBoxWarnings, "ListViewWarnings", {12, 24, 344, 189},
+                                    {errorColumns[0], errorColumns[1]});
+    ButtonWarningsClear =
+        NewClearButton(GroupBoxWarnings, "ButtonWarningsClear", {12, 219, 75, 25});
+
+    GroupBoxTransfers =
+        NewGroupBox(TabSheetTransfer, "GroupBoxTransfers", u"transfers", {4, 4, 1257, 521});
+    ListViewLog = new TReportList(GroupBoxTransfers, "ListViewLog", {12, 24, 1234, 452}, {});
+    ListViewLog->setColumnCount(LogColumnCount);
+    {
+        QStringList captions;
+        for (const auto& c : LogColumns) captions << QString::fromUtf16(c.Caption);
+        ListViewLog->setHeaderLabels(captions);
+        for (int i = 0; i < LogColumnCount; ++i)
+            ListViewLog->setColumnWidth(i, LogColumns[i].Width);
+    }
+    // Its header reacts to clicks, unlike the stack lists', though nothing sorts it.
+    ListViewLog->header()->setSectionsClickable(true);
+    ListViewLog->setFocusPolicy(Qt::NoFocus);
+    ButtonTransferClear =
+        NewClearButton(GroupBoxTransfers, "ButtonTransferClear", {12, 482, 75, 25});
+    CheckBoxLogging = new QCheckBox(QStringLiteral("logging"), GroupBoxTransfers);
+    CheckBoxLogging->setObjectName(QStringLiteral("CheckBoxLogging"));
+    CheckBoxLogging->setGeometry(100, 488, 545, 17);
+
+    connect(ButtonErrorsClear, &QPushButton::clicked, this, [this] { ButtonErrorsClearClick(); });
+    connect(ButtonWarningsClear, &QPushButton::clicked, this,
+            [this] { ButtonWarningsClearClick(); });
+    connect(ButtonTransferClear, &QPushButton::clicked, this,
+            [this] { ButtonTransferClearClick(); });
+    connect(CheckBoxLogging, &QCheckBox::toggled, this, [this] { CheckBoxLoggingClick(); });
+
+    SetLogFileName(DailyLogFileName());
+
+    FLogging = false;
+    FStatus = TStatus{};
+    PageControl->setCurrentWidget(TabSheetStack);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TKlxWin_Status::SetLogFileName(const QString& fileName) {
+    LogFileName = fileName;
+    CheckBoxLogging->setText(QStringLiteral("logging to : ") + LogFileName);
+}
+
+// The four steps of every write: store, name the change, tell the application (the window
+// still shows the old state), then update the window.
+template <class Store, class Show>
+void TKlxWin_Status::Change(TStatusUpdated updated, Store store, Show show) {
+    store();
+    FStatus.Updated = updated;
+    if (OnStatus) {
+        const TOnStatus callback = OnStatus;  // the callback may replace OnStatus
+        callback(FStatus);
+    }
+    show();
+}
+
+void TKlxWin_Status::SetInitialized(bool value) {
+    Change(
+        suInitialized, [&] { FStatus.Initialized = value; },
+        [&] {
+            for (auto* list : {ListViewVersions, ListViewCounts})
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    list->topLevelItem(i)->setText(1, QString());
+        });
+}
+
+void TKlxWin_Status::SetStackVersion(const QString& value) {
+    Change(
+        suStackVersion, [&] { FStatus.StackVersion = value; },
+        [&] { ListViewVersions->topLevelItem(0)->setText(1, FStatus.StackVersion); });
+}
+
+void TKlxWin_Status::SetDllVersion(const QString& value) {
+    Change(
+        suDllVersion, [&] { FStatus.DllVersion = value; },
+        [&] { ListViewVersions->topLevelItem(1)->setText(1, FStatus.DllVersion); });
+}
+
+void TKlxWin_Status::SetKlxWinVersion(const QString& value) {
+    Change(
+        suKlxWinVersion, [&] { FStatus.KlxWinVersion = value; },
+        [&] { ListViewVersions->topLevelItem(2)->setText(1, FStatus.KlxWinVersion); });
+}
+
+void TKlxWin_Status::ShowCount(int row, std::uint32_t value) {
+    ListViewCounts->topLevelItem(row)->setText(1, QString::number(value));
+}
+
+void TKlxWin_Status::SetManagementTxCount(std::uint32_t value) {
+    Change(
+        suManagementTx, [&] { FStatus.ManagementTxCount = value; },
+        [&] { ShowCount(0, FStatus.ManagementTxCount); });
+}
+
+void TKlxWin_Status::SetManagementRxCount(std::uint32_t value) {
+    Change(
+        suManagementRx, [&] { FStatus.ManagementRxCount = value; },
+        [&] { ShowCount(1, FStatus.ManagementRxCount); });
+}
+
+void TKlxWin_Status::SetTransferTxCount(std::uint32_t value) {
+    Change(
+        suTransferTx, [&] { FStatus.TransferTxCount = value; },
+        [&] { ShowCount(2, FStatus.TransferTxCount); });
+}
+
+void TKlxWin_Status::SetTransferRxCount(std::uint32_t value) {
+    Change(
+        suTransferRx, [&] { FStatus.TransferRxCount = value; },
+        [&] { ShowCount(3, FStatus.TransferRxCount); });
+}
+
+// The list mirrors the record's latest device list, whichever call brought it.
+void TKlxWin_Status::ShowDevices() {
+    ListViewDevices->clear();
+    for (const TKluid kluid : FStatus.Devices)
+        Report(ListViewDevices)->AddRow({KluidToText(kluid), DeviceDescription(kluid)});
+}
+
+void TKlxWin_Status::ConnectDevice(TKluid device, const TDevices& devices) {
+    Change(
+        suDeviceConnected,
+        [&] {
+            FStatus.Device = device;
+            FStatus.Devices = devices;
+        },
+        [&] { ShowDevices(); });
+}
+
+void TKlxWin_Status::DisconnectDevice(TKluid device, const TDevices& devices) {
+    Change(
+        suDeviceDisconnected,
+        [&] {
+            FStatus.Device = device;
+            FStatus.Devices = devices;
+        },
+        [&] { ShowDevices(); });
+}
+
+void TKlxWin_Status::SetError(TResultCode code) {
+    const bool warning = code >= 56 && code <= 69;
+    Change(
+        warning ? suWarning : suError, [&] { (warning ? FStatus.Warning : FStatus.Error) = code; },
+        [&] {
+            // The error's row belongs in its list even when the log file cannot be written.
+            std::exception_ptr logFailure;
+            if (FLogging) {
+                try {
+                    SetLogString(StackErrorLine(ResultCodeText(code)));
+                } catch (const TLogFileError&) {
+                    logFailure = std::current_exception();
+                }
+            }
+            Report(warning ? ListViewWarnings : ListViewErrors)
+                ->AddRow({TimeStampText(), ResultCodeText(code)});
+            if (logFailure) std::rethrow_exception(logFailure);
+        });
+}
+
+void TKlxWin_Status::SetLogString(const QString& value) {
+    Change(
+        suLog, [&] { FStatus.LogString = value; },
+        [&] {
+            // The caption is the text before the first TAB; the eleventh TAB starts the last
+            // column, which takes the rest of the line.
+            QStringList texts;
+            qsizetype start = 0;
+            while (texts.size() < LogColumnCount - 1) {
+                const auto tab = value.indexOf(u'\t', start);
+                if (tab < 0) break;
+                texts << value.mid(start, tab - start);
+                start = tab + 1;
+            }
+            texts << value.mid(start);
+            Report(ListViewLog)->AddRow(texts);
+            while (ListViewLog->topLevelItemCount() > LogRowLimit)
+                delete ListViewLog->takeTopLevelItem(0);
+            AppendLogFileLine(LogFileName, LogHeader(), value);
+            Report(ListViewLog)->ScrollDownOneLine();
+        });
+}
+
+void TKlxWin_Status::SetLogging(bool value) {
+    FLogging = value;
+}
+
+void TKlxWin_Status::CheckBoxLoggingClick() {
+    SetLogging(CheckBoxLogging->isChecked());
+}
+
+void TKlxWin_Status::ButtonTransferClearClick() {
+    ListViewLog->clear();
+}
+
+void TKlxWin_Status::ButtonErrorsClearClick() {
+    ListViewErrors->clear();
+}
+
+void TKlxWin_Status::ButtonWarningsClearClick() {
+    ListViewWarnings->clear();
+}
+
+TKlxWin_Status& KlxWin_Status() {
+    if (!TheStatus) {
+        // Widgets need the application object; the window goes with it.
+        Q_ASSERT(qobject_cast<QApplication*>(QCoreApplication::instance()));
+        TheStatus = new TKlxWin_Status;
+        qAddPostRoutine(DestroyStatus);
+    }
+    return *TheStatus;
+}
+
+bool ShowStatusWindow(std::uint8_t mode) {
+    TKlxWin_Status& window = KlxWin_Status();
+    switch (mode) {
+        case 0:
+            if (window.isHidden()) window.show();
+            break;
+        case 1:
+            if (window.isVisible()) window.hide();
+            break;
+        case 2:
+            window.setVisible(!window.isVisible());
+            break;
+        default:
+            break;
+    }
+    return window.isVisible();
+}

@@ -1,0 +1,274 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <functional>
+#include <vector>
+
+#include "StatusTestSupport.h"
+#include "klxwin/KlxWinLog.h"
+#include "klxwin/ResultCodes.h"
+
+#ifndef Q_OS_WIN
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QByteArray Header =
+    "time\ttype\ttransfer\tid\tindex\tsubindex\tname\tvalue\ttimeout\tconfirmation\t"
+    "error / warning\tcallback\r\n";
+
+// The builders write to the library's one window; point its log into a temporary folder.
+class LogBuilders : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        Window.SetLogFileName(Dir.filePath("log.log"));
+        Window.OnStatus = nullptr;
+    }
+    void TearDown() override { Window.OnStatus = nullptr; }
+
+    QTemporaryDir Dir;
+    TKlxWin_Status& Window = KlxWin_Status();
+};
+
+TEST_F(LogBuilders, EachKindFillsItsColumns) {
+    constexpr TKluid Scale = MakeKluid(200, 1, 7);
+    const QString n = "Capacity", t = "UInt32", v = "1500", e = "No error", y = "yes";
+    struct TCase {
+        const char* Kind;
+        std::function<void()> Build;
+        QStringList Columns;  // "type" .. "callback"
+    };
+    const TCase cases[] = {
+        {"read request",
+         [&] { LogReadRequest(Scale, 12, 3, n, t, 2000, e); },
+         {t, "read request unicast", "200-001-7", "12", "3", n, "", "2000", "", e, ""}},
+        {"read indication",
+         [&] { LogReadIndication(Scale, 12, 3, n, t, e, y); },
+         {t, "read indication", "200-001-7", "12", "3", n, "", "", "", e, y}},
+        {"read response",
+         [&] { LogReadResponse(Scale, 12, 3, n, t, v, e); },
+         {t, "read response", "200-001-7", "12", "3", n, v, "", "", e, ""}},
+        {"read confirmation",
+         [&] { LogReadConfirmation(Scale, 12, 3, n, t, v, e, y); },
+         {t, "read confirmation", "200-001-7", "12", "3", n, v, "", "", e, y}},
+        {"read confirmation, KLUID 0",
+         [&] { LogReadConfirmation(0, 12, 3, n, t, v, e, ""); },
+         {t, "read confirmation", "", "12", "3", n, v, "", "", e, ""}},
+        {"write request",
+         [&] { LogWriteRequest(Scale, 255, 4294967295u, n, t, 0, true, v, e); },
+         {t, "write request unicast", "200-001-7", "255", "4294967295", n, v, "0", "confirmed", e,
+          ""}},
+        {"write request, unconfirmed",
+         [&] { LogWriteRequest(Scale, 12, 3, n, t, 2000, false, v, e); },
+         {t, "write request unicast", "200-001-7", "12", "3", n, v, "2000", "unconfirmed", e, ""}},
+        {"write indication",
+         [&] { LogWriteIndication(Scale, 12, 3, n, t, true, v, e, y); },
+         {t, "write indication", "200-001-7", "12", "3", n, v, "", "confirmed", e, y}},
+        {"write response",
+         [&] { LogWriteResponse(Scale, 12, 3, n, t, e); },
+         {t, "write response", "200-001-7", "12", "3", n, "", "", "", e, ""}},
+        {"write confirmation, KLUID 0",
+         [&] { LogWriteConfirmation(0, 12, 3, n, t, v, e, y); },
+         {t, "write confirmation", "000-000-0", "12", "3", n, v, "", "", e, y}},
+        {"send indication",
+         [&] { LogSendIndication(Scale, 41, 8, n, t, false, v, e, ""); },
+         {t, "send indication", "200-001-7", "41", "8", n, v, "", "unconfirmed", e, ""}},
+        {"send response",
+         [&] { LogSendResponse(Scale, 41, 8, n, t, e); },
+         {t, "send response", "200-001-7", "41", "8", n, "", "", "", e, ""}},
+        {"send confirmation, KLUID 0",
+         [&] { LogSendConfirmation(0, 41, 8, n, t, v, e, y); },
+         {t, "send confirmation", "000-000-0", "41", "8", n, v, "", "", e, y}},
+        // No descriptor found: empty name and type still leave every TAB in place.
+        {"write response without descriptor",
+         [&] { LogWriteResponse(Scale, 9, 0, "", "", e); },
+         {"", "write response", "200-001-7", "9", "0", "", "", "", "", e, ""}},
+        {"stack error",
+         [&] { LogStackError("XBEE: Route not found"); },
+         {"", "KLX stack error", "", "", "", "", "", "", "", "XBEE: Route not found", ""}},
+    };
+    QTreeWidget* list = Window.findChild<QTreeWidget*>("ListViewLog");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        int notified = 0;
+        Window.OnStatus = [&](TStatus s) { notified += s.Updated == suLog; };
+        c.Build();
+        EXPECT_EQ(notified, 1);
+        const QString line = Window.Status().LogString;
+        EXPECT_EQ(line.count(u'\t'), 11);
+        const QStringList fields = line.split(u'\t');
+        ASSERT_EQ(fields.size(), 12);
+        EXPECT_TRUE(IsTimeStamp(fields[0])) << fields[0].toStdString();
+        EXPECT_EQ(fields.mid(1), c.Columns);
+        EXPECT_EQ(RowTexts(list, list->topLevelItemCount() - 1), fields);
+    }
+    // Every line reached the file, after one header.
+    QFile file(Window.LogFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith(Header));
+    EXPECT_EQ(bytes.count("\r\n"), qsizetype(std::size(cases)) + 1);
+    EXPECT_EQ(bytes.count("time\ttype"), 1);
+}
+
+using LogFile = StatusFixture;
+
+TEST_F(LogFile, HeaderOnlyWhereTheFileStarts) {
+    Status->SetLogString("a\tb");
+    Status->SetLogString("c\td");
+    EXPECT_EQ(LogBytes(), Header + "a\tb\r\nc\td\r\n");
+    // A later run on the same day appends to the same file without a second header.
+    TKlxWin_Status nextRun;
+    nextRun.SetLogFileName(LogPath());
+    nextRun.SetLogString("e");
+    EXPECT_EQ(LogBytes(), Header + "a\tb\r\nc\td\r\ne\r\n");
+}
+
+TEST_F(LogFile, ListRowSplitsAtTheFirstElevenTabs) {
+    QTreeWidget* list = List("ListViewLog");
+    Status->SetLogString("only\tthree\tfields");
+    EXPECT_EQ(RowTexts(list, 0),
+              (QStringList{"only", "three", "fields", "", "", "", "", "", "", "", "", ""}));
+    Status->SetLogString("0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12");
+    EXPECT_EQ(RowTexts(list, 1).last(), "11\t12");
+}
+
+#ifndef Q_OS_WIN
+TEST_F(LogFile, CreatedForItsOwnerOnly) {
+    const mode_t saved = ::umask(0);
+    Status->SetLogString("a");
+    ::umask(saved);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(LogPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(LogFile, WrittenInAnEightBitEncoding) {
+    const QByteArray codeset(nl_langinfo(CODESET));
+    if (codeset != "UTF-8" && codeset != "ANSI_X3.4-1968")
+        GTEST_SKIP() << "the locale has its own 8-bit character set: " << codeset.constData();
+    // Latin-1 stands in for the 8-bit code page; what it lacks becomes '?'.
+    Status->SetLogString(QString::fromUtf16(u"Gew\u00e4gt\t\u20ac"));
+    EXPECT_TRUE(LogBytes().endsWith("Gew\xe4gt\t?\r\n"));
+}
+#endif
+
+TEST_F(LogFile, ListKeepsTheLatestHundredRowsAndFileKeepsAll) {
+    Status->show();
+    Status->findChild<QTabWidget*>("PageControl")->setCurrentIndex(1);
+    QTreeWidget* list = List("ListViewLog");
+    for (int i = 1; i <= 101; ++i) Status->SetLogString(QString::number(i) + "\tUInt8");
+    ASSERT_EQ(list->topLevelItemCount(), 100);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "2");
+    EXPECT_EQ(list->topLevelItem(99)->text(0), "101");
+    // The list follows the newest line.
+    EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+    const QByteArray bytes = LogBytes();
+    EXPECT_EQ(bytes.count("\r\n"), 102);
+    EXPECT_TRUE(bytes.startsWith(Header + "1\tUInt8\r\n"));
+}
+
+TEST_F(LogFile, ClearEmptiesTheListOnly) {
+    Status->SetLogString("a");
+    Status->SetLogString("b");
+    Status->findChild<QPushButton*>("ButtonTransferClear")->click();
+    EXPECT_EQ(List("ListViewLog")->topLevelItemCount(), 0);
+    EXPECT_EQ(Status->Status().LogString, "b");
+    Status->SetLogString("c");
+    EXPECT_EQ(ColumnTexts(List("ListViewLog"), 0), QStringList{"c"});
+    EXPECT_EQ(LogBytes(), Header + "a\r\nb\r\nc\r\n");
+}
+
+TEST_F(LogFile, CheckBoxSwitchesLogging) {
+    auto* box = Status->findChild<QCheckBox*>("CheckBoxLogging");
+    Status->SetError(20);  // logging is off at the start: no line anywhere
+    EXPECT_FALSE(QFile::exists(LogPath()));
+    EXPECT_EQ(List("ListViewLog")->topLevelItemCount(), 0);
+    box->click();
+    EXPECT_TRUE(Status->Logging());
+    Status->SetError(21);
+    EXPECT_EQ(List("ListViewLog")->topLevelItemCount(), 1);
+    box->click();
+    EXPECT_FALSE(Status->Logging());
+    Status->SetError(22);
+    EXPECT_EQ(List("ListViewLog")->topLevelItemCount(), 1);
+    EXPECT_EQ(LogBytes().count("\r\n"), 2);  // header and the one line
+    EXPECT_TRUE(LogBytes().contains("Device not in network"));
+}
+
+// A name that cannot be written, or is taken by something other than a regular file of this
+// user, is a write failure: the record and the list still get the line, logging stays on.
+TEST_F(LogFile, WriteFailureIsRaisedAfterRecordAndRow) {
+    struct TCase {
+        const char* Name;
+        std::function<bool(const QString& path)> Plant;
+    };
+    const QString target = Dir.filePath("target");
+    std::vector<TCase> cases = {
+        {"folder missing",
+         [&](const QString&) {
+             Status->SetLogFileName(Dir.filePath("missing/x.log"));
+             return true;
+         }},
+        {"directory in its place", [](const QString& p) { return QDir().mkdir(p); }},
+#ifndef Q_OS_WIN
+        {"link to another file",
+         [&](const QString& p) {
+             QFile t(target);
+             return t.open(QIODevice::WriteOnly) && t.write("keep") == 4 && t.flush() &&
+                    QFile::link(target, p);
+         }},
+        {"dangling link",
+         [&](const QString& p) { return QFile::link(Dir.filePath("nowhere"), p); }},
+        {"fifo", [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; }},
+#endif
+    };
+#ifndef Q_OS_WIN
+    if (::geteuid() == 0) {  // only root can give a file away
+        cases.push_back({"file of another user", [](const QString& p) {
+                             QFile f(p);
+                             return f.open(QIODevice::WriteOnly) &&
+                                    ::chown(QFile::encodeName(p).constData(), 65534, 65534) == 0;
+                         }});
+    }
+#endif
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Status = std::make_unique<TKlxWin_Status>();
+        const QString path = Dir.filePath(QString("log-%1.log").arg(++number));
+        Status->SetLogFileName(path);
+        if (!c.Plant(path)) {
+            ADD_FAILURE() << "could not plant: " << c.Name;
+            continue;
+        }
+        Status->SetLogging(true);
+        int notified = 0;
+        Status->OnStatus = [&](TStatus) { ++notified; };
+        EXPECT_THROW(Status->SetLogString("t\tline"), TLogFileError);
+        EXPECT_EQ(notified, 1);
+        EXPECT_EQ(Status->Status().LogString, "t\tline");
+        EXPECT_EQ(ColumnTexts(List("ListViewLog"), 0), QStringList{"t"});
+        EXPECT_TRUE(Status->Logging());
+        // A stack error still gets its row in the errors list.
+        EXPECT_THROW(Status->SetError(20), TLogFileError);
+        EXPECT_EQ(List("ListViewErrors")->topLevelItemCount(), 1);
+        EXPECT_EQ(List("ListViewLog")->topLevelItemCount(), 2);
+    }
+#ifndef Q_OS_WIN
+    // The links' targets were neither written nor created.
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), "keep");
+    EXPECT_FALSE(QFile::exists(Dir.filePath("nowhere")));
+#endif
+}
+
+}  // namespace
