@@ -136,6 +136,8 @@ struct TParameter : TParameterFields<TParameter<V>> {
 
 // A parameter without value: no read handlers, and no value in the others.
 struct TParameterByte0 : TParameterFields<TParameterByte0> {
+    struct TNoValue {};
+    using TValue = TNoValue;
     using PParameter = TParameterByte0*;
     static constexpr std::uint8_t Width = 0;
 
@@ -243,7 +245,22 @@ inline PParameterByte0 RegisterParameterByte0(std::uint8_t deviceClass, std::uin
 template <class... Ts>
 struct TTypeList {};
 
-// The typed descriptor types in the dispatch's search order (the block registry comes last).
+// The descriptor types that carry a value, and all typed ones with TParameterByte0 first: the
+// dispatch's search order (the block registry comes last).
 #define KLXWIN_COMMA_PARAMETER(Name, V) , TParameter##Name
-using TTypedParameters = TTypeList<TParameterByte0 KLXWIN_VALUE_TYPES(KLXWIN_COMMA_PARAMETER)>;
+template <class... Ts>
+using TWithValueTypes = TTypeList<Ts... KLXWIN_VALUE_TYPES(KLXWIN_COMMA_PARAMETER)>;
 #undef KLXWIN_COMMA_PARAMETER
+using TValueParameters = TWithValueTypes<>;
+using TTypedParameters = TWithValueTypes<TParameterByte0>;
+
+template <class... Lists>
+struct TConcat;
+template <class... As>
+struct TConcat<TTypeList<As...>> {
+    using Type = TTypeList<As...>;
+};
+template <class... As, class... Bs, class... Rest>
+struct TConcat<TTypeList<As...>, TTypeList<Bs...>, Rest...> {
+    using Type = typename TConcat<TTypeList<As..., Bs...>, Rest...>::Type;
+};

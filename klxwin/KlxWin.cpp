@@ -1,0 +1,226 @@
+#include "klxwin/KlxWin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLibrary>
+#include <QSemaphore>
+#include <algorithm>
+#include <memory>
+
+#include "klxwin/KlxWinCallbackGuard.h"
+#include "klxwin/KlxWinDispatch.h"
+#include "klxwin/KlxWinPlatform.h"
+#include "klxwin/ResultCodes.h"
+
+namespace {
+
+struct TStackLibrary {
+    QLibrary Library;
+    TKorvelComApi Api;
+    std::unique_ptr<TKlxWin_Thread> Runner;
+};
+
+TStackLibrary& Stack() {
+    static TStackLibrary stack;
+    return stack;
+}
+
+QString StackLibraryPath() {
+    const QString fromEnvironment = qEnvironmentVariable("KORVELCOM_LIBRARY");
+    if (!fromEnvironment.isEmpty())
+        return QDir::isAbsolutePath(fromEnvironment) ? fromEnvironment : QString();
+#if defined(Q_OS_WIN)
+    const QString fileName = QStringLiteral("korvelCom.dll");
+#elif defined(Q_OS_MACOS)
+    const QString fileName = QStringLiteral("libkorvelCom.dylib");
+#else
+    const QString fileName = QStringLiteral("libkorvelCom.so");
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(fileName);
+}
+
+// Resolves all 24 names before testing any of them.
+bool ResolveEntryPoints(QLibrary& library, TKorvelComApi& api) {
+    bool complete = true;
+#define KLXWIN_RESOLVE(name, result, params)                                             \
+    api.name = reinterpret_cast<TKorvelCom_##name>(library.resolve("KorvelCom_" #name)); \
+    complete = complete && api.name != nullptr;
+    KORVELCOM_ENTRY_POINTS(KLXWIN_RESOLVE)
+#undef KLXWIN_RESOLVE
+    return complete;
+}
+
+QString VersionText(std::uint32_t version) {
+    return QStringLiteral("%1.%2.%3")
+        .arg(version >> 24)
+        .arg((version >> 16) & 0xFF)
+        .arg(version & 0xFFFF);
+}
+
+void StopRunner() {
+    if (auto& runner = Stack().Runner) runner->Stop();
+}
+
+std::int64_t MonotonicNow() {
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.nsecsElapsed();
+}
+
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+}  // namespace
+
+const TKorvelComApi& KorvelComApi() {
+    return Stack().Api;
+}
+
+void SetKorvelComApiForTest(const TKorvelComApi& api) {
+    Stack().Api = api;
+}
+
+TKlxWin_Thread* KlxWin_Runner() {
+    return Stack().Runner.get();
+}
+
+TResultCode KlxWin_Init(TKluid Kluid, bool InitFlag, TOnStatus OnStatus) {
+    auto& status = KlxWin_Status();
+    if (status.Initialized()) return rcAlreadyInitialized;
+    status.OnStatus = std::move(OnStatus);
+
+    auto& stack = Stack();
+    const QString path = StackLibraryPath();
+    if (path.isEmpty()) return rcLibraryNotLoadable;
+    stack.Library.setFileName(path);
+    if (!stack.Library.load()) return rcLibraryNotLoadable;
+
+    TKorvelComApi api;
+    if (!ResolveEntryPoints(stack.Library, api)) return rcFunctionNotInLibrary;
+    stack.Api = api;
+
+    // The library copies both tables during the call.
+    const TKorvelComTransferCallbacks transfer = KlxWinTransferCallbacks();
+    const TKorvelComManagementCallbacks management = KlxWinManagementCallbacks();
+    stack.Api.Init(Kluid, InitFlag ? 1 : 0, 250, 1, &transfer, &management);
+
+    status.SetInitialized(true);
+    status.SetStackVersion(VersionText(stack.Api.GetStackVersion()));
+    status.SetDllVersion(VersionText(stack.Api.GetVersion()));
+    status.SetKlxWinVersion(QStringLiteral("1.0.0"));
+
+    stack.Runner = std::make_unique<TKlxWin_Thread>();
+    // A runner that waits for a window thread which no longer runs would hang the exit.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, StopRunner);
+    qAddPostRoutine(StopRunner);
+    return rcNoError;
+}
+
+// ---- Management callbacks: the network's state goes into the status record ----
+
+namespace {
+
+TDevices ConnectedDevices() {
+    const auto& api = KorvelComApi();
+    TDevices devices(api.GetNumberOfConnectedDevices());
+    if (!devices.empty())
+        api.GetConnectedDevices(devices.data(), static_cast<std::uint32_t>(devices.size()));
+    return devices;
+}
+
+void KORVELCOM_CALL DeviceConnected(std::uint32_t kluid) {
+    CallGuarded([&] { KlxWin_Status().ConnectDevice(kluid, ConnectedDevices()); });
+}
+void KORVELCOM_CALL DeviceDisconnected(std::uint32_t kluid) {
+    CallGuarded([&] { KlxWin_Status().DisconnectDevice(kluid, ConnectedDevices()); });
+}
+// Counters wrap from 4294967295 to 0.
+void KORVELCOM_CALL ManagementRx() {
+    CallGuarded([] {
+        auto& s = KlxWin_Status();
+        s.SetManagementRxCount(s.ManagementRxCount() + 1);
+    });
+}
+void KORVELCOM_CALL ManagementTx() {
+    CallGuarded([] {
+        auto& s = KlxWin_Status();
+        s.SetManagementTxCount(s.ManagementTxCount() + 1);
+    });
+}
+void KORVELCOM_CALL TransferRx() {
+    CallGuarded([] {
+        auto& s = KlxWin_Status();
+        s.SetTransferRxCount(s.TransferRxCount() + 1);
+    });
+}
+void KORVELCOM_CALL TransferTx() {
+    CallGuarded([] {
+        auto& s = KlxWin_Status();
+        s.SetTransferTxCount(s.TransferTxCount() + 1);
+    });
+}
+void KORVELCOM_CALL StackError(std::uint32_t code) {
+    CallGuarded([&] { KlxWin_Status().SetError(code); });
+}
+
+}  // namespace
+
+TKorvelComTransferCallbacks KlxWinTransferCallbacks() {
+    return {WriteIndication,  WriteConfirmation, SendIndication,
+            SendConfirmation, ReadIndication,    ReadConfirmation};
+}
+
+TKorvelComManagementCallbacks KlxWinManagementCallbacks() {
+    return {DeviceConnected, DeviceDisconnected, ManagementRx, ManagementTx,
+            TransferRx,      TransferTx,         StackError};
+}
+
+// ---- Runner thread ----
+
+TKlxWin_Thread::TKlxWin_Thread(TClock clock)
+    : FClock(clock ? std::move(clock) : TClock(MonotonicNow)), FLastCall(FClock()) {
+    start();
+}
+
+TKlxWin_Thread::~TKlxWin_Thread() {
+    Stop();
+}
+
+void TKlxWin_Thread::Stop() {
+    requestInterruption();
+    wait();
+}
+
+void TKlxWin_Thread::run() {
+    while (!isInterruptionRequested()) {
+        auto done = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            &FStepContext,
+            [this, done] {
+                if (!isInterruptionRequested()) RunnerStep();
+                done->release();
+            },
+            Qt::QueuedConnection);
+        // Wait for the step, but not past a stop request: the window thread may be the one
+        // that waits for this thread to end.
+        while (!done->tryAcquire(1, 10))
+            if (isInterruptionRequested()) return;
+        msleep(1);
+    }
+}
+
+void TKlxWin_Thread::RunnerStep() {
+    // The clock is monotonic, so the count is never negative; truncated toward zero, the
+    // fraction of a millisecond stays in FLastCall for the next step.
+    const std::int64_t elapsedMs = std::max<std::int64_t>(0, (FClock() - FLastCall) / kNsPerMs);
+    const auto passed = static_cast<std::uint32_t>(elapsedMs);
+    try {
+        KorvelComApi().Runner(passed);
+    } catch (...) {
+        PlatformBeep(1000, 100);
+    }
+    FLastCall += static_cast<std::int64_t>(passed) * kNsPerMs;
+}

@@ -1,0 +1,62 @@
+// Start-up of the comm stack and the runner thread that keeps it going.
+#pragma once
+
+#include <QObject>
+#include <QThread>
+#include <cstdint>
+#include <functional>
+
+#include "klxwin/KlxWinStatus.h"
+#include "klxwin/KlxWinTypes.h"
+#include "klxwin/KorvelComInterface.h"
+
+// Loads the comm stack library, resolves its 24 entry points, starts the stack with the given
+// KLUID and both callback tables, records the start and the versions in the status record and
+// starts the runner thread. Returns 0, 301 (library not loadable), 303 (an entry point missing)
+// or 304 (already started). OnStatus is stored first, so it stays also when the start fails.
+//
+// The library is korvelCom in the application's own folder; the environment variable
+// KORVELCOM_LIBRARY may name an absolute path instead. Nothing else is searched, the current
+// folder least of all.
+TResultCode KlxWin_Init(TKluid Kluid, bool InitFlag, TOnStatus OnStatus);
+
+// The resolved entry points. Every call into the stack goes through this table.
+const TKorvelComApi& KorvelComApi();
+
+// Installs a table of the caller's own, for tests that record or refuse what the library sends.
+void SetKorvelComApiForTest(const TKorvelComApi& api);
+
+// The two callback tables handed to KorvelCom_Init.
+TKorvelComTransferCallbacks KlxWinTransferCallbacks();
+TKorvelComManagementCallbacks KlxWinManagementCallbacks();
+
+// Hands the elapsed time to the stack about once per millisecond. The thread only sleeps and
+// has the window thread run RunnerStep, waiting until it has run; every call into the stack and
+// every callback from it therefore happens on the window thread. It is stopped and joined when
+// the application quits.
+class TKlxWin_Thread : public QThread {
+  public:
+    using TClock = std::function<std::int64_t()>;  // nanoseconds on a monotonic clock
+
+    explicit TKlxWin_Thread(TClock clock = {});  // starts at once
+    ~TKlxWin_Thread() override;
+
+    // One step, on the window thread: the whole milliseconds since the last step go to
+    // KorvelCom_Runner; the fraction left over counts toward the next step. An exception from
+    // anything the runner calls ends in a beep.
+    void RunnerStep();
+
+    // Tells the thread to stop and waits for it.
+    void Stop();
+
+  protected:
+    void run() override;
+
+  private:
+    TClock FClock;
+    std::int64_t FLastCall;  // the time up to which elapsed time has been handed over, in ns
+    QObject FStepContext;    // lives on the window thread; steps still queued die with it
+};
+
+// The runner thread after a successful start, else null.
+TKlxWin_Thread* KlxWin_Runner();
