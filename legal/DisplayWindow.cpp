@@ -74,7 +74,13 @@ DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
     unit_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     unit_->setMinimumWidth(QFontMetrics(unitFont).horizontalAdvance(QStringLiteral("kg ")));
 
+    // The digits are always the gross weight; net mode adds tare and net in the row below.
+    auto* gross = new QLabel(QStringLiteral("B/G"), this);
+    gross->setObjectName(QStringLiteral("grossMarker"));
+    gross->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     auto* weightRow = new QHBoxLayout;
+    weightRow->addWidget(gross);
     weightRow->addWidget(weight_, 1);
     weightRow->addWidget(unit_);
 
@@ -82,6 +88,12 @@ DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
     tare_->setObjectName(QStringLiteral("tare"));
     netWeight_ = new QLabel(this);
     netWeight_->setObjectName(QStringLiteral("netWeight"));
+    QFont tareFont = font();
+    tareFont.setPixelSize(std::max(12, options.digitHeightPx * 3 / 8));
+    tare_->setFont(tareFont);
+    netWeight_->setFont(tareFont);
+    // Keep the row's height while it is empty, so the window does not jump in and out of net mode.
+    tare_->setMinimumHeight(tare_->fontMetrics().height());
     auto* tareRow = new QHBoxLayout;
     tareRow->addWidget(tare_);
     tareRow->addStretch();
@@ -98,11 +110,11 @@ DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
     firmwareChecksum_ = makeDataLabel("firmwareChecksum");
     auto* dataRow = new QHBoxLayout;
     dataRow->addWidget(capacity_);
-    dataRow->addSpacing(12);
+    dataRow->addSpacing(16);
     dataRow->addWidget(division_);
     dataRow->addStretch();
     dataRow->addWidget(adjustmentCounter_);
-    dataRow->addSpacing(12);
+    dataRow->addSpacing(16);
     dataRow->addWidget(firmwareChecksum_);
 
     auto* layout = new QVBoxLayout(this);
@@ -111,6 +123,8 @@ DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
     layout->addLayout(weightRow);
     layout->addLayout(tareRow);
     layout->addLayout(dataRow);
+    // Wide enough for the usual texts from the start, so the window keeps its size as they arrive.
+    setMinimumWidth(480);
 
     timer_->setInterval(options.checkPeriodMs);
     connect(timer_, &QTimer::timeout, this, [this] {

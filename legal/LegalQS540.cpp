@@ -82,7 +82,9 @@ class LegalDisplay {
             return;
         }
         if (!info_) {
-            info_ = new InfoDialog(display_);
+            // Owned by the program's window, like the display, but not by the display: the
+            // identification keeps the platform's ordinary look.
+            info_ = new InfoDialog(display_ ? display_->parentWidget() : nullptr);
             CloseWindowsWhenTheApplicationQuits();
         }
         Refresh();
