@@ -105,7 +105,8 @@ LEGALQS540_API void LEGALQS540_CALL LegalQS540_WriteChecksum(uint32_t kluid,
 
 /*
  * One periodical weight, taken apart by the caller:
- *  v32  gross weight, a signed 32-bit integer in the scale's unit (passed as its bit pattern)
+ *  v32  gross weight, a signed 32-bit integer in the scale's unit (passed as its bit pattern);
+ *       the large digits, marked B/G
  *  f0   stable (no motion)
  *  f1   centre of zero
  *  f2   net mode (tare active)
