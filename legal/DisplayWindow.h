@@ -1,0 +1,53 @@
+// The legal display's window: the weight in large digits with its unit and annunciators, and
+// the scale's metrological data below it.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "legal/ScaleValues.h"
+
+class QLabel;
+class QTimer;
+
+namespace legalqs540 {
+
+struct DisplayOptions {
+    bool stayOnTop = false;
+    int digitHeightPx = 48;
+    int checkPeriodMs = 50;
+};
+
+class DisplayWindow : public QWidget {
+    Q_OBJECT
+  public:
+    // owner: the program's window this one belongs to, or null for a free-standing window.
+    DisplayWindow(QWidget* owner, const DisplayOptions& options);
+
+    // Called on every tick of the staleness check; the owner of the values redraws from there.
+    void SetTick(std::function<void()> tick) { tick_ = std::move(tick); }
+
+    void Render(const ScaleValues& values, std::optional<std::int64_t> nowMs);
+
+  private:
+    QLabel* AddAnnunciator(const QString& text, const char* name);
+
+    std::function<void()> tick_;
+    QTimer* timer_;
+    QLabel* stable_;
+    QLabel* zero_;
+    QLabel* net_;
+    QLabel* validity_;
+    QLabel* weight_;
+    QLabel* unit_;
+    QLabel* tare_;
+    QLabel* netWeight_;
+    QLabel* capacity_;
+    QLabel* division_;
+    QLabel* adjustmentCounter_;
+    QLabel* firmwareChecksum_;
+};
+
+}  // namespace legalqs540
