@@ -1,4 +1,4 @@
-// The status window needs a widget application; the tests run it on the offscreen platform.
+// gtest main for suites that need a widget application, on the offscreen platform.
 #include <gtest/gtest.h>
 
 #include <QApplication>
