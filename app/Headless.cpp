@@ -1,0 +1,131 @@
+#include "app/Headless.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QTextStream>
+#include <QTimer>
+#include <cstring>
+
+#include "app/IndicatorUnit.h"
+#include "app/MessageBoxes.h"
+#include "app/QS540CalibUnit.h"
+#include "klxwin/KlxWinStatus.h"
+
+namespace {
+
+QTextStream& Out() {
+    static QTextStream out(stdout);
+    return out;
+}
+
+QTextStream& Err() {
+    static QTextStream err(stderr);
+    return err;
+}
+
+// The box's text on one line of its own per line of text.
+QString ConsoleText(QString text) {
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+int ComboIndexOf(const QComboBox* combo, const QString& item) {
+    return combo->findText(item);
+}
+
+}  // namespace
+
+bool NeedsNoScreen(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"--headless", "--help", "-h", "--help-all", "--version", "-v"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
+int ParseCommandLine(const QApplication& app, THeadlessOptions& options) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Calibrates and checks a QS 540 scale over the KLX field bus.\n"
+        "Without options it opens the main window. With --headless it runs with no window,\n"
+        "prints each clipboard line (weight TAB reference) to standard output and status\n"
+        "texts and messages to standard error."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption headless(QStringLiteral("headless"),
+                                      QStringLiteral("Run with no window on screen."));
+    const QCommandLineOption seconds(
+        QStringLiteral("seconds"), QStringLiteral("Headless: stop after <n> seconds (default 10)."),
+        QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Headless: send each weight telegram on <COMn>."),
+                                  QStringLiteral("COMn"));
+    const QCommandLineOption indicatorPort(
+        QStringLiteral("indicator-port"),
+        QStringLiteral("Headless: read the reference indicator on <COMn>."),
+        QStringLiteral("COMn"));
+    const QCommandLineOption logging(QStringLiteral("logging"),
+                                     QStringLiteral("Switch the transfer log on from the start."));
+    parser.addOptions({headless, seconds, port, indicatorPort, logging});
+    if (!parser.parse(app.arguments())) {
+        Err() << parser.errorText() << "\n" << Qt::flush;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        Out() << parser.helpText() << Qt::flush;
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        Out() << QApplication::applicationName() << " " << QApplication::applicationVersion()
+              << "\n"
+              << Qt::flush;
+        return 0;
+    }
+    options.Headless = parser.isSet(headless);
+    bool ok = true;
+    options.Seconds = parser.value(seconds).toInt(&ok);
+    if (!ok || options.Seconds < 0) {
+        Err() << "--seconds takes a whole number of seconds\n" << Qt::flush;
+        return 2;
+    }
+    options.Port = parser.value(port);
+    options.IndicatorPort = parser.value(indicatorPort);
+    options.Logging = parser.isSet(logging);
+    return -1;
+}
+
+int RunHeadless(QApplication& app, TFormMain& formMain, const THeadlessOptions& options) {
+    SetMessageBoxes(std::make_unique<TMessageRecorder>([](const TMessage& message) {
+        Err() << message.Caption << ": " << ConsoleText(message.Text) << "\n" << Qt::flush;
+    }));
+    formMain.OnClipboardLine = [](const QString& line) { Out() << line << "\n" << Qt::flush; };
+    formMain.OnStatusBarText = [](const QString& text) { Err() << text << "\n" << Qt::flush; };
+    int exitCode = 0;
+    QObject::connect(&formMain, &TFormMain::ClosedItself, &app, [&exitCode] { exitCode = 1; });
+
+    if (options.Logging) KlxWin_Status().SetLogging(true);
+    formMain.FormShow();
+    if (!options.Port.isEmpty()) {
+        const int index = ComboIndexOf(formMain.ComboBoxCom, options.Port);
+        if (index <= 0) {
+            Err() << "unknown port " << options.Port << " (COM1 .. COM255)\n" << Qt::flush;
+            return 2;
+        }
+        formMain.ComboBoxCom->setCurrentIndex(index);
+        formMain.ComboBoxComChange(index);
+    }
+    if (!options.IndicatorPort.isEmpty()) {
+        const int index = ComboIndexOf(formMain.ComboBoxCom, options.IndicatorPort);
+        if (index <= 0 || !formMain.FormIndicator) {
+            Err() << "unknown port " << options.IndicatorPort << " (COM1 .. COM255)\n" << Qt::flush;
+            return 2;
+        }
+        formMain.CheckBoxIndicator->setChecked(true);
+        formMain.CheckBoxIndicatorClick();
+        formMain.FormIndicator->ComboBoxCom->setCurrentIndex(index);
+        formMain.FormIndicator->ComboBoxComChange(index);
+    }
+    QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    return exitCode;
+}

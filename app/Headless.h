@@ -1,0 +1,26 @@
+// The command line and the headless mode: the whole program with no window on screen. Clipboard
+// lines go to standard output, status bar texts and message boxes to standard error (each box
+// answered OK at once). Exit code 0 after the given seconds, 1 when the program closes itself.
+#pragma once
+
+#include <QString>
+
+class QApplication;
+class TFormMain;
+
+struct THeadlessOptions {
+    bool Headless = false;
+    int Seconds = 10;
+    QString Port;           // "COMn" for the telegram, or empty
+    QString IndicatorPort;  // "COMn" of the reference indicator, or empty
+    bool Logging = false;
+};
+
+// True for a run that opens no window (--headless, --help, --version), looked at before the
+// application object exists.
+bool NeedsNoScreen(int argc, char** argv);
+
+// -1 to go on; otherwise the exit code (after --help, --version or a bad argument).
+int ParseCommandLine(const QApplication& app, THeadlessOptions& options);
+
+int RunHeadless(QApplication& app, TFormMain& formMain, const THeadlessOptions& options);

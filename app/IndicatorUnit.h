@@ -1,0 +1,55 @@
+// The reference indicator window: polls a UTILCELL SWIFT weight indicator on its own serial port
+// twice a second and shows its reading. Its panel text is the clipboard line's reference.
+#pragma once
+
+#include <QSerialPort>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+#include "app/PacketSplitter.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+// A reply read as one decimal number in the current locale's notation: blanks around it, an
+// optional sign, the locale's decimal separator, an optional exponent; nothing else.
+std::optional<double> ConvertIndicatorReply(const QString& reply);
+
+// The panel text for a reply: one decimal when the reply holds a full stop, none otherwise.
+// Nothing for a reply that does not convert.
+std::optional<QString> IndicatorPanelText(const QString& reply);
+
+class TFormIndicator : public QWidget {
+    Q_OBJECT
+  public:
+    // Created hidden; placed above mainWindow each time it is shown.
+    explicit TFormIndicator(QWidget* mainWindow);
+
+    QLabel* PanelWeight;
+    QPushButton* ButtonZero;
+    QGroupBox* GroupBoxCom;
+    QComboBox* ComboBoxCom;
+    QSerialPort ComPort;
+    QTimer TimerGetWeight;
+    TPacketSplitter ComDataPacket;
+
+    void FormShow();
+    void FormHide();
+    void ComboBoxComChange(int index);
+    void TimerGetWeightTimer();
+    void ButtonZeroClick();
+    void ComDataPacketPacket(const QString& Str);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void PortError(QSerialPort::SerialPortError error);
+    void Send(const char* command);
+
+    QWidget* FMainWindow;
+};

@@ -1,0 +1,131 @@
+// The main window: start-up and discovery of the pc interface and the scale, the scale's
+// parameter set and configuration, the weight display, the clipboard line and the telegram.
+#pragma once
+
+#include <QSerialPort>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "app/MessageBoxes.h"
+#include "klxwin/KlxWinParameter.h"
+#include "klxwin/KlxWinStatus.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTextEdit;
+class TFormIndicator;
+
+class TFormMain : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr TKluid OwnKluid = 0x010A0001;  // pc software, operating equipment, 1
+
+    // Builds the window, registers the scale's parameters and starts the 5-second time-out.
+    TFormMain();
+    ~TFormMain() override;
+
+    // Components.
+    QPushButton* ButtonZero;
+    QPushButton* ButtonInfo;
+    QLabel* PanelWeight;
+    QTextEdit* RichEdit;  // hidden; the source of clipboard copies
+    QGroupBox* GroupBoxCom;
+    QComboBox* ComboBoxCom;
+    QCheckBox* CheckBoxIndicator;
+    QStatusBar* StatusBar;
+    QLabel* StatusPanels[3];
+    QTimer Timeout;
+    QTimer TimerSignature;
+    QTimer TimerWeightUnrounded;
+    QSerialPort ComPort;
+    QAction* ActionStatusOn;
+    QAction* ActionStatusOff;
+
+    // Discovery: KLUIDs seen, in order of connection. The first scale is the one addressed.
+    std::vector<TKluid> QS540Kluid;
+    std::vector<TKluid> PcInterfaceKluid;
+    bool Configured = false;
+    std::uint8_t UnitValue = 0;  // 0 kilogram, 1 pound
+
+    PParameterUInt32 QS540_AdjustmentCounter;
+    PParameterUInt8 QS540_Unit;
+    PParameterUInt8 QS540_Division;
+    PParameterUInt32 QS540_Capacity;
+    PParameterUInt16 QS540_FirmwareChecksum;
+    PParameterUInt32 QS540_SignatureTime;
+    PParameterUInt32 QS540_Mode;
+    PParameterByte7 QS540_WeightPeriodical;
+    PParameterReal32 QS540_WeightUnrounded;
+    PParameterUInt8 QS540_ZeroIndication;
+
+    // The reference indicator window; its panel text ends the clipboard line.
+    TFormIndicator* FormIndicator = nullptr;
+    // Told of every clipboard line and status bar text (the headless mode prints them).
+    std::function<void(const QString&)> OnClipboardLine;
+    std::function<void(const QString&)> OnStatusBarText;
+
+    // Handlers.
+    void FormShow();
+    void ShowError(TResultCode code);
+    void StatusChange(TStatus Status);
+    void TimeoutTimer();
+    void ActionStatusOnExecute();
+    void ActionStatusOffExecute();
+    void TimerSignatureTimer();
+    void TimerWeightUnroundedTimer();
+    void ButtonZeroClick();
+    void ButtonInfoClick();
+    void ComboBoxComChange(int index);
+    void CheckBoxIndicatorClick();
+    void AdjustmentCounterReadConfirmation(PParameterUInt32 Parameter, TKluid Kluid,
+                                           std::uint32_t Value, TResultCode Error);
+    void UnitReadConfirmation(PParameterUInt8 Parameter, TKluid Kluid, std::uint8_t Value,
+                              TResultCode Error);
+    void DivisionReadConfirmation(PParameterUInt8 Parameter, TKluid Kluid, std::uint8_t Value,
+                                  TResultCode Error);
+    void CapacityReadConfirmation(PParameterUInt32 Parameter, TKluid Kluid, std::uint32_t Value,
+                                  TResultCode Error);
+    void FirmwareChecksumReadConfirmation(PParameterUInt16 Parameter, TKluid Kluid,
+                                          std::uint16_t Value, TResultCode Error);
+    TResultCode WeightPeriodicalSendIndication(PParameterByte7 Parameter, TKluid Kluid, Byte7 Value,
+                                               bool Confirmed);
+    void WeightUnroundedReadConfirmation(PParameterReal32 Parameter, TKluid Kluid, float Value,
+                                         TResultCode Error);
+
+    // Milliseconds since local midnight, as the signature time carries them.
+    static std::uint32_t MillisecondsSinceMidnight(const QTime& time);
+
+  signals:
+    // The program closes itself after a message (time-out, a second device, no legal display).
+    void ClosedItself();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void RegisterParameters();
+    void ConfigurationSequence();
+    void CloseAfterMessage(const QString& text);
+    void SetStatusPanel(int panel, const QString& text);
+    void CopyToClipboard(const QString& line);
+    // A message box for one cause at a time: while it is open, the same cause opens no other.
+    void ShowErrorOnce(const QString& cause, TResultCode code);
+    // Runs an event handler; an error that reaches it (a log file that cannot be written)
+    // is shown in an error box instead of leaving the handler.
+    void Guarded(const QString& cause, const std::function<void()>& handler);
+    bool AddressesScale() const { return !QS540Kluid.empty(); }
+    TKluid Scale() const { return QS540Kluid.empty() ? 0 : QS540Kluid.front(); }
+
+    bool FShown = false;
+    bool FClosing = false;
+    QSet<QString> FOpenCauses;
+};

@@ -1,0 +1,34 @@
+// Serial ports as both windows offer them: the lists "none", "COM1" .. "COM255", the names behind
+// them, opening with line settings, and the message when a port cannot be used. Where ports are
+// not called COMn, a COMn name resolves to the link COMn in the folder that QS540_PORTS_DIR
+// names, else to /dev/ttyS(n-1).
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+// "none", then "COM1" .. "COM255": index n is "COM" followed by n.
+QStringList SerialPortItems();
+
+// The system's name for a COMn item (unchanged on Windows).
+QString ResolveSerialPortName(const QString& comName);
+
+class QSerialPort;
+struct TMessage;
+
+// "Serial port error": the port does not exist or another program holds it.
+TMessage SerialPortUnavailableMessage();
+
+struct TSerialSettings {
+    qint32 BaudRate;
+    int DataBits;
+    int Parity;    // a QSerialPort::Parity
+    int StopBits;  // a QSerialPort::StopBits
+};
+
+// Opens the port that a COMn item names with the given line settings, no flow control, and DTR
+// and RTS held off. A pseudo-terminal has no line: settings it cannot take (parity, the
+// modem lines) are no failure there. False, with the port closed, when the port cannot be used.
+bool OpenSerialPort(QSerialPort& port, const QString& comName, const TSerialSettings& settings,
+                    QIODevice::OpenMode mode);

@@ -1,0 +1,82 @@
+// The whole program in-process against the simulated network. The runner thread is stopped
+// right after the start, and the test moves the network's clock itself, so every run of a test
+// sees the same callbacks in the same order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/IndicatorUnit.h"
+#include "app/MessageBoxes.h"
+#include "app/QS540CalibUnit.h"
+#include "klxwin/KlxWin.h"
+#include "klxwin/KlxWinPlatform.h"
+#include "sim/korvelcom/KorvelSim.h"
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+class AppFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qputenv("KORVELCOM_LIBRARY", SIMULATED_STACK_LIBRARY);
+        qputenv("QS540_PORTS_DIR", Ports.path().toLocal8Bit());
+        SetMessageBoxes(std::make_unique<TMessageRecorder>([this](const TMessage& m) {
+            Messages.push_back(m);
+            if (OnMessage) OnMessage(m);
+        }));
+        SetPlatformBeepForTest([this](unsigned, unsigned) { ++Beeps; });
+    }
+    void TearDown() override {
+        SetPlatformBeepForTest({});
+        Indicator.reset();
+        Form.reset();
+    }
+
+    // Builds the windows and starts the stack; scenario null: the built-in default.
+    void Start(const char* scenario = nullptr) {
+        if (scenario) {
+            ASSERT_EQ(KorvelSim_LoadScenario(scenario), 0u) << KorvelSim_LastScenarioError();
+        }
+        Form = std::make_unique<TFormMain>();
+        Indicator = std::make_unique<TFormIndicator>(Form.get());
+        Form->FormIndicator = Indicator.get();
+        QObject::connect(Form.get(), &TFormMain::ClosedItself, [this] { ++Closed; });
+        Form->FormShow();
+        ASSERT_NE(KlxWin_Runner(), nullptr);
+        KlxWin_Runner()->Stop();
+    }
+
+    // Moves the network's clock on, one millisecond at a time.
+    static void Advance(int ms) {
+        for (int i = 0; i < ms; ++i) KorvelComApi().Runner(1);
+    }
+
+    // The records the simulated network received, of one kind, as bytes.
+    static std::vector<std::vector<std::uint8_t>> Received(std::uint32_t kind) {
+        std::vector<std::vector<std::uint8_t>> records;
+        for (std::uint32_t i = 0; i < KorvelSim_GetRecordCount(); ++i) {
+            TKorvelSimRecord r{};
+            KorvelSim_GetRecord(i, &r);
+            if (r.Kind == kind) records.emplace_back(r.Bytes, r.Bytes + r.Length);
+        }
+        return records;
+    }
+
+    static QString Clipboard() { return QApplication::clipboard()->text(); }
+
+    QTemporaryDir Ports;
+    std::unique_ptr<TFormMain> Form;
+    std::unique_ptr<TFormIndicator> Indicator;
+    std::vector<TMessage> Messages;
+    std::function<void(const TMessage&)> OnMessage;
+    int Closed = 0;
+    int Beeps = 0;
+};

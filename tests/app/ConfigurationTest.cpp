@@ -1,0 +1,215 @@
+#include <QTime>
+#include <cstring>
+
+#include "AppFixture.h"
+#include "klxwin/KlxWinStatus.h"
+
+namespace {
+
+constexpr const char* kOneOfEach = R"({"devices": [{"kluid": "100-001-3", "join_ms": 50},
+                                                   {"kluid": "200-001-7", "join_ms": 100}]})";
+constexpr TKluid kScale = 0xC8010007;
+
+std::vector<std::uint8_t> ReadRecord(std::uint8_t index, std::uint32_t subindex) {
+    return {0x07, 0x00, 0x01, 0xC8, 0, index, 0, 0, std::uint8_t(subindex), 0, 0, 0,
+            0xD0, 0x07, 0,    0,    1, 0,     0, 0};
+}
+
+std::vector<std::uint8_t> UnconfirmedWrite(std::uint8_t index, std::uint32_t subindex,
+                                           std::uint32_t value, std::uint8_t len) {
+    std::vector<std::uint8_t> r = {0x07, 0x00, 0x01, 0xC8, 0, index, 0, 0, std::uint8_t(subindex),
+                                   0,    0,    0};
+    for (int i = 0; i < 8; ++i) r.push_back(i < len ? std::uint8_t(value >> (8 * i)) : 0);
+    r.insert(r.end(), {len, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    return r;
+}
+
+std::uint32_t DatOf(const std::vector<std::uint8_t>& writeRecord) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, writeRecord.data() + 12, 4);
+    return value;
+}
+
+class ConfigurationTest : public AppFixture {
+  protected:
+    void Refuse(std::int32_t index, std::int64_t subindex, std::uint32_t code,
+                std::uint32_t kind = KORVELSIM_READ) {
+        TKorvelSimRule rule{};
+        rule.Kluid = 0;
+        rule.Index = index;
+        rule.Subindex = subindex;
+        rule.Kind = kind;
+        rule.Action = KORVELSIM_REFUSE;
+        rule.Code = code;
+        ASSERT_EQ(KorvelSim_AddRequestRule(&rule), 0u);
+    }
+};
+
+TEST_F(ConfigurationTest, RequestsInOrderByteByByte) {
+    Start(kOneOfEach);
+    const std::uint32_t before = TFormMain::MillisecondsSinceMidnight(QTime::currentTime());
+    Advance(200);
+    const std::uint32_t after = TFormMain::MillisecondsSinceMidnight(QTime::currentTime());
+
+    const auto reads = Received(KORVELSIM_READ_REQUEST);
+    ASSERT_EQ(reads.size(), 5u);
+    EXPECT_EQ(reads[0], ReadRecord(15, 0));  // adjustment counter
+    EXPECT_EQ(reads[1], ReadRecord(22, 0));  // unit
+    EXPECT_EQ(reads[2], ReadRecord(22, 2));  // division
+    EXPECT_EQ(reads[3], ReadRecord(22, 1));  // capacity
+    EXPECT_EQ(reads[4], ReadRecord(15, 1));  // firmware checksum
+    const auto writes = Received(KORVELSIM_WRITE_REQUEST);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], UnconfirmedWrite(12, 0, 3, 4));  // mode 3
+    const std::uint32_t signature = DatOf(writes[1]);
+    EXPECT_EQ(writes[1], UnconfirmedWrite(12, 3, signature, 4));
+    if (before <= after) {  // not across midnight
+        EXPECT_GE(signature, before);
+        EXPECT_LE(signature, after);
+    }
+
+    EXPECT_TRUE(Form->TimerSignature.isActive());
+    EXPECT_EQ(Form->TimerSignature.interval(), 5000);
+    EXPECT_TRUE(Form->TimerWeightUnrounded.isActive());
+    EXPECT_EQ(Form->TimerWeightUnrounded.interval(), 500);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(ConfigurationTest, RefusedFirstRequestStopsTheSequence) {
+    Start(kOneOfEach);
+    Refuse(15, 0, 33);
+    Advance(200);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, "Transfer buffer is full");
+    EXPECT_EQ(Received(KORVELSIM_READ_REQUEST).size(), 1u);  // the refused one, nothing after
+    EXPECT_TRUE(Received(KORVELSIM_WRITE_REQUEST).empty());
+    EXPECT_FALSE(Form->TimerSignature.isActive());
+    EXPECT_FALSE(Form->TimerWeightUnrounded.isActive());
+    EXPECT_TRUE(Form->Configured);
+}
+
+TEST_F(ConfigurationTest, RefusedFifthRequestLeavesTheFourReadsAndNoPolling) {
+    Start(R"({"scale": {"unit": 1},
+              "devices": [{"kluid": "100-001-3", "join_ms": 50},
+                          {"kluid": "200-001-7", "join_ms": 100}]})");
+    Refuse(15, 1, 33);
+    Advance(300);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Received(KORVELSIM_READ_REQUEST).size(), 5u);  // the fifth refused
+    EXPECT_TRUE(Received(KORVELSIM_WRITE_REQUEST).empty());
+    EXPECT_FALSE(Form->TimerWeightUnrounded.isActive());
+    // The reads that went out were answered: the unit arrived.
+    EXPECT_EQ(Form->UnitValue, 1);
+}
+
+TEST_F(ConfigurationTest, UnitReadSetsTheWeightLabel) {
+    Start(R"({"scale": {"unit": 1},
+              "devices": [{"kluid": "100-001-3", "join_ms": 50},
+                          {"kluid": "200-001-7", "join_ms": 100}]})");
+    Advance(300);
+    EXPECT_EQ(Form->UnitValue, 1);
+}
+
+TEST_F(ConfigurationTest, WeightIsPolledShownAndCopied) {
+    Start(kOneOfEach);
+    Advance(200);
+    KorvelSim_SetLoad(0, 2.5);
+    Form->TimerWeightUnroundedTimer();
+    Advance(50);
+    EXPECT_EQ(Form->PanelWeight->text(), "3 kg");
+    EXPECT_EQ(Clipboard(), "3");
+    KorvelSim_SetLoad(0, -2.5);
+    Form->TimerWeightUnroundedTimer();
+    Advance(50);
+    EXPECT_EQ(Form->PanelWeight->text(), "-3 kg");
+}
+
+TEST_F(ConfigurationTest, ZeroButtonWritesAByteZeroUnconfirmed) {
+    Start(kOneOfEach);
+    Advance(200);
+    KorvelSim_ClearRecords();
+    Form->ButtonZeroClick();
+    const auto writes = Received(KORVELSIM_WRITE_REQUEST);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], UnconfirmedWrite(41, 5, 0, 1));
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(ConfigurationTest, ZeroButtonBeforeAScaleIsKnownSaysWhy) {
+    Start(R"({"devices": []})");
+    Form->ButtonZeroClick();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, "Device not in network");
+    EXPECT_EQ(KorvelSim_GetRecordCount(), 0u);
+}
+
+TEST_F(ConfigurationTest, ARefusedPollOpensOneBoxAtATime) {
+    Start(kOneOfEach);
+    Advance(200);
+    Refuse(41, 3, 33);
+    // Ticks that come while the box is open (its own event loop runs them) open no other box.
+    int nested = 0;
+    OnMessage = [&](const TMessage&) {
+        if (nested++ < 3) Form->TimerWeightUnroundedTimer();
+    };
+    Form->TimerWeightUnroundedTimer();
+    EXPECT_EQ(Messages.size(), 1u);
+    // Once it is answered, the next refusal opens a box again.
+    OnMessage = nullptr;
+    Form->TimerWeightUnroundedTimer();
+    EXPECT_EQ(Messages.size(), 2u);
+    EXPECT_EQ(Messages[1].Text, "Transfer buffer is full");
+}
+
+TEST_F(ConfigurationTest, ALogFileThatCannotBeWrittenIsShownNotFatal) {
+    Start(kOneOfEach);
+    Advance(200);
+    QTemporaryDir folder;
+    KlxWin_Status().SetLogFileName(folder.path());  // a folder where the file should be
+    KlxWin_Status().SetLogging(true);
+    Form->TimerWeightUnroundedTimer();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Caption, "Error");
+    EXPECT_TRUE(KlxWin_Status().Logging());
+    // The request went out before the line failed; the next tick works the same way.
+    Form->TimerWeightUnroundedTimer();
+    EXPECT_EQ(Messages.size(), 2u);
+}
+
+TEST_F(ConfigurationTest, PeriodicalWeightsOnlyFromTheChosenScale) {
+    Start(kOneOfEach);
+    Advance(700);  // mode 3 written: the scale sends every 200 ms
+    const auto sent = Received(KORVELSIM_SEND_INDICATION_RESULT);
+    ASSERT_GE(sent.size(), 2u);
+
+    std::vector<std::uint32_t> results;
+    const auto collectResults = [&results] {
+        results.clear();
+        for (std::uint32_t i = 0; i < KorvelSim_GetRecordCount(); ++i) {
+            TKorvelSimRecord r{};
+            KorvelSim_GetRecord(i, &r);
+            if (r.Kind == KORVELSIM_SEND_INDICATION_RESULT) results.push_back(r.Result);
+        }
+    };
+    collectResults();
+    for (auto result : results) EXPECT_EQ(result, 0u);
+
+    KorvelSim_ClearRecords();
+    for (TKluid sender : {TKluid{0xC8010008}, TKluid{0}}) {
+        TIndicationRecord r{};
+        r.Confirmed = 1;
+        r.Kluid = sender;
+        r.Index = 41;
+        r.Subindex = 8;
+        r.Len = 7;
+        r.Dat[0] = 1;
+        r.Dat[6] = 0x21;
+        KorvelSim_InjectIndication(KORVELSIM_SEND, &r, 1);
+        Advance(2);
+    }
+    collectResults();
+    ASSERT_GE(results.size(), 2u);
+    EXPECT_EQ(std::count(results.begin(), results.end(), 31u), 2);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The program as a user runs it from a terminal.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+TRun RunProgram(const QStringList& arguments, const QString& scenarioFile = {}) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("KORVELCOM_LIBRARY");  // the library next to the program
+    environment.remove("QT_QPA_PLATFORM");    // headless chooses its own
+    if (scenarioFile.isEmpty())
+        environment.remove("KORVELCOM_SCENARIO");
+    else
+        environment.insert("KORVELCOM_SCENARIO", scenarioFile);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QS540_PROGRAM), arguments);
+    TRun run;
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
+    run.ExitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    run.Out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    run.Err = QString::fromLocal8Bit(program.readAllStandardError());
+    return run;
+}
+
+TEST(Headless, DefaultNetworkPrintsWeightLinesAndEndsWell) {
+    const TRun run = RunProgram({"--headless", "--seconds", "3"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << run.Out.toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(QRegularExpression("^-?\\d+$").match(line).hasMatch()) << line.toStdString();
+    EXPECT_TRUE(run.Err.contains("pc interface : 100-001-1111"));
+    EXPECT_TRUE(run.Err.contains("QS 540 : 200-002-1234"));
+}
+
+TEST(Headless, WithoutAScaleItSaysSoAndEndsWithOne) {
+    QTemporaryDir folder;
+    QFile scenario(folder.filePath("no-scale.json"));
+    ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+    scenario.write(R"({"devices": [{"kluid": "100-001-3", "join_ms": 100}]})");
+    scenario.close();
+    const TRun run = RunProgram({"--headless", "--seconds", "20"}, scenario.fileName());
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.contains("No QS 540 found!")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.isEmpty());
+}
+
+TEST(Headless, HelpAndVersion) {
+    const TRun help = RunProgram({"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_TRUE(help.Out.contains("--headless"));
+    EXPECT_TRUE(help.Out.contains("--indicator-port"));
+    const TRun version = RunProgram({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out.trimmed(), "qs540-calibration 1.2.0");
+    const TRun wrong = RunProgram({"--headless", "--seconds", "soon"});
+    EXPECT_EQ(wrong.ExitCode, 2);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include "AppFixture.h"
+#include "Pty.h"
+#include "app/IndicatorUnit.h"
+#include "app/SerialPorts.h"
+
+namespace {
+
+class IndicatorTest : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        QLocale::setDefault(QLocale::c());
+        Form = std::make_unique<TFormMain>();
+        Indicator = std::make_unique<TFormIndicator>(Form.get());
+        Form->FormIndicator = Indicator.get();
+        Form->move(300, 400);
+        Form->show();
+    }
+    void TearDown() override {
+        QLocale::setDefault(QLocale::c());
+        AppFixture::TearDown();
+    }
+    void Tick(bool checked) {
+        Form->CheckBoxIndicator->setChecked(checked);
+        Form->CheckBoxIndicatorClick();
+    }
+    void ChoosePort(int index) {
+        Indicator->ComboBoxCom->setCurrentIndex(index);
+        Indicator->ComboBoxComChange(index);
+    }
+    static void ProcessEventsFor(int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // Waits (processing events) until the panel shows text, or 3 s.
+    QString PanelAfterReply() {
+        QElapsedTimer timer;
+        timer.start();
+        const QString before = Indicator->PanelWeight->text();
+        while (Indicator->PanelWeight->text() == before && timer.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return Indicator->PanelWeight->text();
+    }
+};
+
+TEST(IndicatorReply, ConvertedAndFormattedAsTheLocaleWrites) {
+    QLocale::setDefault(QLocale::c());
+    struct TCase {
+        const char* Reply;
+        const char* Panel;  // nullptr: does not convert
+    };
+    const TCase cases[] = {
+        {"1234.5", "1234.5"}, {"12.25", "12.3"}, {"-0.04", "0.0"},    {"1234", "1234"},
+        {"  1234  ", "1234"}, {"1E3", "1000"},   {"-12.25", "-12.3"}, {"+7", "7"},
+        {" -2.5", "-2.5"},    {"2.5e1", "25.0"}, {".5", "0.5"},       {"5.", "5.0"},
+        {"", nullptr},        {"  ", nullptr},   {"1,234", nullptr},  {"12kg", nullptr},
+        {"1 234", nullptr},   {"inf", nullptr},  {"nan", nullptr},    {"0x10", nullptr},
+        {"--1", nullptr},     {"1e", nullptr},   {"1e999", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto text = IndicatorPanelText(QString::fromLatin1(c.Reply));
+        if (!c.Panel) {
+            EXPECT_FALSE(text) << c.Reply;
+            continue;
+        }
+        ASSERT_TRUE(text) << c.Reply;
+        EXPECT_EQ(*text, QString::fromLatin1(c.Panel)) << c.Reply;
+    }
+}
+
+TEST(IndicatorReply, ACommaLocaleTakesTheCommaAndTestsTheReplyForAFullStop) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(IndicatorPanelText("1234,5"), QString("1235"));
+    EXPECT_EQ(IndicatorPanelText("-0,4"), QString("0"));
+    EXPECT_FALSE(IndicatorPanelText("1234.5"));
+    EXPECT_FALSE(IndicatorPanelText("1.234,5"));  // no grouping
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(PacketSplitterTest, CutsAtCarriageReturnsAndDropsOverlongText) {
+    QStringList packets;
+    TPacketSplitter splitter([&](const QString& p) { packets.append(p); });
+    splitter.Feed("12");
+    EXPECT_TRUE(packets.isEmpty());
+    splitter.Feed("34.5\r  7\r\r");
+    EXPECT_EQ(packets, (QStringList{"1234.5", "  7", ""}));
+    packets.clear();
+    splitter.Feed(QByteArray(1023, '9'));
+    splitter.Feed("\r");
+    ASSERT_EQ(packets.size(), 1);
+    EXPECT_EQ(packets[0].size(), 1023);
+    packets.clear();
+    splitter.Feed(QByteArray(1024, '9'));  // reaches the limit: thrown away
+    splitter.Feed("5\r");
+    EXPECT_EQ(packets, QStringList{"5"});
+    splitter.Feed(QByteArray("\xE9\r"));
+    EXPECT_EQ(packets.last(), QString(QChar(0xE9)));  // one character per byte
+}
+
+TEST_F(IndicatorTest, CheckBoxShowsTheWindowAboveTheMainWindow) {
+    Tick(true);
+    ASSERT_TRUE(Indicator->isVisible());
+    EXPECT_EQ(Indicator->windowTitle(), "UTILCELL SWIFT");
+    EXPECT_EQ(Indicator->size(), QSize(473, 114));
+    const QRect main = Form->frameGeometry();
+    const QRect own = Indicator->frameGeometry();
+    EXPECT_EQ(own.top(), main.top() - own.height() - 10);
+    EXPECT_EQ(own.left(), main.left() + main.width() / 2 - own.width() / 2);
+    EXPECT_EQ(Indicator->PanelWeight->text(), "");
+    EXPECT_EQ(Indicator->ComboBoxCom->currentIndex(), 0);
+    EXPECT_EQ(Indicator->ComboBoxCom->count(), 256);
+    EXPECT_EQ(Indicator->ComboBoxCom->itemText(255), "COM255");
+    Tick(false);
+    EXPECT_FALSE(Indicator->isVisible());
+}
+
+TEST_F(IndicatorTest, AtTheTopOfTheScreenThePlaceIsNotClipped) {
+    Form->move(300, 0);
+    Tick(true);
+    EXPECT_LT(Indicator->frameGeometry().top(), 0);
+}
+
+TEST_F(IndicatorTest, PollsOnlyWhileAPortIsOpenAndTheWindowShown) {
+    TPty pty(Ports.path(), "COM3");
+    Tick(true);
+    Indicator->TimerGetWeightTimer();  // "none": nothing to poll
+    ChoosePort(3);
+    ASSERT_TRUE(Messages.empty());
+    EXPECT_TRUE(Indicator->TimerGetWeight.isActive());
+    EXPECT_EQ(Indicator->TimerGetWeight.interval(), 500);
+    EXPECT_EQ(pty.Read(2, [] { QCoreApplication::processEvents(); }), "P\r");  // by the timer
+
+    Indicator->ButtonZeroClick();
+    EXPECT_EQ(pty.Read(2, [] { QCoreApplication::processEvents(); }), "Z\r");
+
+    pty.Write("  1234.5\r");
+    EXPECT_EQ(PanelAfterReply(), "1234.5");
+    pty.Write("12");
+    ProcessEventsFor(50);
+    EXPECT_EQ(Indicator->PanelWeight->text(), "1234.5");  // no CR yet
+    pty.Write(".25\r");
+    EXPECT_EQ(PanelAfterReply(), "12.3");
+    pty.Write("garbage\r");
+    ProcessEventsFor(50);
+    EXPECT_EQ(Indicator->PanelWeight->text(), "12.3");  // a reply that does not convert
+
+    // The clipboard line carries the panel's text.
+    Form->WeightUnroundedReadConfirmation(Form->QS540_WeightUnrounded, 0, 12.0f, 0);
+    EXPECT_EQ(Clipboard(), "12\t12.3");
+
+    // Hiding stops the poll and empties the panel but keeps the port open.
+    Tick(false);
+    EXPECT_FALSE(Indicator->TimerGetWeight.isActive());
+    EXPECT_EQ(Indicator->PanelWeight->text(), "");
+    EXPECT_TRUE(Indicator->ComPort.isOpen());
+    pty.TakeAll();
+    ProcessEventsFor(600);
+    EXPECT_TRUE(pty.TakeAll().isEmpty());
+
+    // Shown again: placed, "none", nothing polled until a port is chosen.
+    Tick(true);
+    EXPECT_EQ(Indicator->ComboBoxCom->currentIndex(), 0);
+    EXPECT_EQ(Indicator->PanelWeight->text(), "");
+    ChoosePort(3);  // the same port again: closed first, then reopened
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(Indicator->ComPort.isOpen());
+}
+
+TEST_F(IndicatorTest, APortThatCannotBeOpenedFallsBackToNone) {
+    TPty pty(Ports.path(), "COM3");
+    QSerialPort holder(ResolveSerialPortName("COM3"));
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+    Tick(true);
+    ChoosePort(3);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Caption, "Serial port error");
+    EXPECT_EQ(Messages[0].Text,
+              "The selected serial port is not available or already in use! Select another one!");
+    EXPECT_EQ(Indicator->ComboBoxCom->currentIndex(), 0);
+    EXPECT_FALSE(Indicator->TimerGetWeight.isActive());
+}
+
+TEST_F(IndicatorTest, AnIndicatorThatGoesAwayClosesThePortQuietly) {
+    auto pty = std::make_unique<TPty>(Ports.path(), "COM3");
+    Tick(true);
+    ChoosePort(3);
+    pty->Write("42\r");
+    EXPECT_EQ(PanelAfterReply(), "42");
+
+    int errors = 0;
+    QObject::connect(&Indicator->ComPort, &QSerialPort::errorOccurred,
+                     [&errors](QSerialPort::SerialPortError e) {
+                         if (e != QSerialPort::NoError) ++errors;
+                     });
+    pty->CloseMaster();
+    QElapsedTimer timer;
+    timer.start();
+    while (Indicator->ComPort.isOpen() && timer.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(Indicator->ComPort.isOpen());
+    ProcessEventsFor(200);
+    EXPECT_LE(errors, 2);  // no storm
+    EXPECT_EQ(Indicator->ComboBoxCom->currentIndex(), 3);
+    EXPECT_EQ(Indicator->PanelWeight->text(), "42");
+    EXPECT_TRUE(Messages.empty());
+}
+
+}  // namespace
