@@ -72,6 +72,16 @@ class AppFixture : public ::testing::Test {
 
     static QString Clipboard() { return QApplication::clipboard()->text(); }
 
+    // A text of the legal display's window, as it shows it.
+    static QString Legal(const char* label) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() != QLatin1String("LegalQS540Display")) continue;
+            if (auto* found = window->findChild<QLabel*>(QLatin1String(label)))
+                return found->text();
+        }
+        return QStringLiteral("<no legal display>");
+    }
+
     QTemporaryDir Ports;
     std::unique_ptr<TFormMain> Form;
     std::unique_ptr<TFormIndicator> Indicator;

@@ -68,6 +68,13 @@ TEST_F(ConfigurationTest, RequestsInOrderByteByByte) {
         EXPECT_LE(signature, after);
     }
 
+    // The metrological values reached the legal display.
+    EXPECT_EQ(Legal("capacity"), "Max 3000 kg");
+    EXPECT_EQ(Legal("division"), "e = 1 kg");
+    EXPECT_EQ(Legal("adjustmentCounter"), "Adj. counter 17");
+    EXPECT_TRUE(Legal("firmwareChecksum").contains("5A3C"))
+        << Legal("firmwareChecksum").toStdString();
+
     EXPECT_TRUE(Form->TimerSignature.isActive());
     EXPECT_EQ(Form->TimerSignature.interval(), 5000);
     EXPECT_TRUE(Form->TimerWeightUnrounded.isActive());
@@ -98,8 +105,25 @@ TEST_F(ConfigurationTest, RefusedFifthRequestLeavesTheFourReadsAndNoPolling) {
     EXPECT_EQ(Received(KORVELSIM_READ_REQUEST).size(), 5u);  // the fifth refused
     EXPECT_TRUE(Received(KORVELSIM_WRITE_REQUEST).empty());
     EXPECT_FALSE(Form->TimerWeightUnrounded.isActive());
-    // The reads that went out were answered: the unit arrived.
+    // The reads that went out were answered and reached the legal display.
     EXPECT_EQ(Form->UnitValue, 1);
+    EXPECT_EQ(Legal("capacity"), "Max 3000 lb");
+    EXPECT_EQ(Legal("firmwareChecksum"), "FW checksum ----");
+}
+
+TEST_F(ConfigurationTest, AFailedReadIsNoValueForTheLegalDisplay) {
+    Start(kOneOfEach);
+    TKorvelSimRule rule{};
+    rule.Index = 22;
+    rule.Subindex = 1;
+    rule.Kind = KORVELSIM_READ;
+    rule.Action = KORVELSIM_FAIL;  // the scale answers with a failed result
+    rule.Code = 25;
+    ASSERT_EQ(KorvelSim_AddRequestRule(&rule), 0u);
+    Advance(300);
+    EXPECT_TRUE(Messages.empty());  // a failed transfer shows no message
+    EXPECT_EQ(Legal("capacity"), "Max ---- kg");
+    EXPECT_EQ(Legal("division"), "e = 1 kg");
 }
 
 TEST_F(ConfigurationTest, UnitReadSetsTheWeightLabel) {
@@ -181,6 +205,9 @@ TEST_F(ConfigurationTest, PeriodicalWeightsOnlyFromTheChosenScale) {
     Advance(700);  // mode 3 written: the scale sends every 200 ms
     const auto sent = Received(KORVELSIM_SEND_INDICATION_RESULT);
     ASSERT_GE(sent.size(), 2u);
+    KorvelSim_SetLoad(0, 1234);
+    Advance(400);
+    EXPECT_EQ(Legal("weight"), "1234");
 
     std::vector<std::uint32_t> results;
     const auto collectResults = [&results] {
@@ -210,6 +237,7 @@ TEST_F(ConfigurationTest, PeriodicalWeightsOnlyFromTheChosenScale) {
     collectResults();
     ASSERT_GE(results.size(), 2u);
     EXPECT_EQ(std::count(results.begin(), results.end(), 31u), 2);
+    EXPECT_EQ(Legal("weight"), "1234");  // not the strangers' 1
 }
 
 }  // namespace
