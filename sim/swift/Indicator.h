@@ -1,0 +1,75 @@
+// The simulated reference indicator's behaviour, without any I/O: commands come in as bytes,
+// replies go out as bytes, and every call carries the time in ms since the indicator started.
+// The main loop feeds it from the pseudo-terminal; tests drive it with any times they like.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "LoadProfile.h"
+
+namespace swiftsim {
+
+struct IndicatorConfig {
+    korvelsim::LoadProfile Profile = korvelsim::DefaultLoadProfile();
+    std::optional<double> FixedLoad;  // holds the load at this value instead of the profile
+    std::int64_t OffsetMs = 0;        // added to the indicator's clock to read the profile
+
+    int Width = 8;     // field width of a reading, right-justified with leading blanks
+    int Decimals = 1;  // digits after the full stop; 0 gives no full stop
+
+    bool Silent = false;                      // takes commands, never answers
+    std::uint32_t SlowMs = 0;                 // each answer leaves this long after its command
+    bool Garbage = false;                     // answers with text that is not a number
+    bool NoCr = false;                        // answers without the closing CR
+    std::optional<std::uint64_t> VanishAtMs;  // goes away at this time
+};
+
+class Indicator {
+  public:
+    // Commands longer than this without a CR are thrown away up to the next CR.
+    static constexpr std::size_t MaxCommandLength = 64;
+
+    explicit Indicator(IndicatorConfig Config);
+
+    // Bytes received at NowMs, in any pieces: "P" CR queues a reply, "Z" CR zeroes. Anything
+    // else between two CRs is ignored; blanks and line feeds around a command are allowed.
+    void Receive(std::string_view Bytes, std::uint64_t NowMs);
+
+    // The bytes of every reply due by NowMs, in order; empty when none is due.
+    std::string TakeDue(std::uint64_t NowMs);
+
+    // When the next queued reply is due, if any.
+    std::optional<std::uint64_t> NextDueMs() const;
+
+    // True from the vanishing time on.
+    bool Gone(std::uint64_t NowMs) const;
+
+    double Load(std::uint64_t NowMs) const;     // on the platform, before zeroing
+    double Reading(std::uint64_t NowMs) const;  // load less the zero offset
+    double ZeroOffset() const { return ZeroOffset_; }
+
+    // A reading as the indicator sends it, without the CR: "  1234.5".
+    std::string FormatReading(double Value) const;
+
+  private:
+    struct Pending {
+        std::uint64_t DueMs;
+        std::string Bytes;
+    };
+
+    void Command(std::string_view Line, std::uint64_t NowMs);
+    std::string GarbageText();
+
+    IndicatorConfig Config_;
+    double ZeroOffset_ = 0.0;
+    std::string Line_;
+    bool Overflowed_ = false;  // the current line grew too long; drop it at its CR
+    std::deque<Pending> Queue_;
+    std::uint64_t GarbageCount_ = 0;
+};
+
+}  // namespace swiftsim
