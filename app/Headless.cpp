@@ -36,6 +36,24 @@ int ComboIndexOf(const QComboBox* combo, const QString& item) {
 
 }  // namespace
 
+namespace {
+
+QtMessageHandler PreviousMessageHandler = nullptr;
+
+void DropWindowSystemNotes(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (message.startsWith(QLatin1String("This plugin does not support")) ||
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    PreviousMessageHandler(type, context, message);
+}
+
+}  // namespace
+
+void QuietenWindowSystemNotes() {
+    PreviousMessageHandler = qInstallMessageHandler(DropWindowSystemNotes);
+}
+
 bool NeedsNoScreen(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         for (const char* option : {"--headless", "--help", "-h", "--help-all", "--version", "-v"})

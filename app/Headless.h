@@ -23,4 +23,8 @@ bool NeedsNoScreen(int argc, char** argv);
 // -1 to go on; otherwise the exit code (after --help, --version or a bad argument).
 int ParseCommandLine(const QApplication& app, THeadlessOptions& options);
 
+// Keeps the console to what the program says: drops the offscreen platform's notes about window
+// features it does not have.
+void QuietenWindowSystemNotes();
+
 int RunHeadless(QApplication& app, TFormMain& formMain, const THeadlessOptions& options);

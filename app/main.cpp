@@ -13,8 +13,10 @@
 int main(int argc, char** argv) {
     // Headless means no window on any screen, the legal display's included; --help and
     // --version need no screen either.
-    if (NeedsNoScreen(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (NeedsNoScreen(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QuietenWindowSystemNotes();
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qs540-calibration"));

@@ -1,6 +1,7 @@
 // The program as a user runs it from a terminal.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,9 +14,11 @@ struct TRun {
     QString Err;
 };
 
-TRun RunProgram(const QStringList& arguments, const QString& scenarioFile = {}) {
+TRun RunProgram(const QStringList& arguments, const QString& scenarioFile = {},
+                const QString& portsDir = {}) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!portsDir.isEmpty()) environment.insert("QS540_PORTS_DIR", portsDir);
     environment.remove("KORVELCOM_LIBRARY");  // the library next to the program
     environment.remove("QT_QPA_PLATFORM");    // headless chooses its own
     if (scenarioFile.isEmpty())
@@ -45,6 +48,29 @@ TEST(Headless, DefaultNetworkPrintsWeightLinesAndEndsWell) {
         EXPECT_TRUE(QRegularExpression("^-?\\d+$").match(line).hasMatch()) << line.toStdString();
     EXPECT_TRUE(run.Err.contains("pc interface : 100-001-1111"));
     EXPECT_TRUE(run.Err.contains("QS 540 : 200-002-1234"));
+}
+
+TEST(Headless, LinesCarryTheReferenceIndicatorsReading) {
+    QTemporaryDir ports;
+    QProcess indicator;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QS540_PORTS_DIR", ports.path());
+    indicator.setProcessEnvironment(environment);
+    indicator.start(QStringLiteral(SWIFT_SIM_PROGRAM), {"--port", "COM4", "--load", "1234.5"});
+    // It says where its port is once the link exists.
+    ASSERT_TRUE(indicator.waitForReadyRead(10000));
+    ASSERT_TRUE(QFileInfo::exists(ports.filePath("COM4")));
+
+    const TRun run =
+        RunProgram({"--headless", "--seconds", "3", "--indicator-port", "COM4"}, {}, ports.path());
+    indicator.terminate();
+    indicator.waitForFinished();
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << run.Out.toStdString();
+    // The first poll's answer may come after the first weight; from then on every line has it.
+    EXPECT_TRUE(QRegularExpression("^-?\\d+\t1234\\.5$").match(lines.last()).hasMatch())
+        << lines.last().toStdString();
 }
 
 TEST(Headless, WithoutAScaleItSaysSoAndEndsWithOne) {
