@@ -11,6 +11,7 @@
 #include "app/IndicatorUnit.h"
 #include "app/MessageBoxes.h"
 #include "app/QS540CalibUnit.h"
+#include "app/SerialPorts.h"
 #include "klxwin/KlxWinStatus.h"
 
 namespace {
@@ -28,10 +29,6 @@ QTextStream& Err() {
 // The box's text on one line of its own per line of text.
 QString ConsoleText(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-}
-
-int ComboIndexOf(const QComboBox* combo, const QString& item) {
-    return combo->findText(item);
 }
 
 }  // namespace
@@ -61,7 +58,7 @@ bool NeedsNoScreen(int argc, char** argv) {
     return false;
 }
 
-int ParseCommandLine(const QApplication& app, THeadlessOptions& options) {
+int ParseCommandLine(const QApplication& app, TStartOptions& options) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Calibrates and checks a QS 540 scale over the KLX field bus.\n"
@@ -76,11 +73,11 @@ int ParseCommandLine(const QApplication& app, THeadlessOptions& options) {
         QStringLiteral("seconds"), QStringLiteral("Headless: stop after <n> seconds (default 10)."),
         QStringLiteral("n"), QStringLiteral("10"));
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Headless: send each weight telegram on <COMn>."),
+                                  QStringLiteral("Send each weight telegram on <COMn>."),
                                   QStringLiteral("COMn"));
     const QCommandLineOption indicatorPort(
         QStringLiteral("indicator-port"),
-        QStringLiteral("Headless: read the reference indicator on <COMn>."),
+        QStringLiteral("Show the reference indicator and read it on <COMn>."),
         QStringLiteral("COMn"));
     const QCommandLineOption logging(QStringLiteral("logging"),
                                      QStringLiteral("Switch the transfer log on from the start."));
@@ -106,13 +103,39 @@ int ParseCommandLine(const QApplication& app, THeadlessOptions& options) {
         Err() << "--seconds takes a whole number of seconds\n" << Qt::flush;
         return 2;
     }
-    options.Port = parser.value(port);
-    options.IndicatorPort = parser.value(indicatorPort);
+    for (auto [option, index] :
+         {std::pair{&port, &options.Port}, {&indicatorPort, &options.IndicatorPort}}) {
+        if (!parser.isSet(*option)) continue;
+        *index = SerialPortItems().indexOf(parser.value(*option));
+        if (*index <= 0) {
+            Err() << "--" << option->names().constFirst() << " takes COM1 .. COM255\n" << Qt::flush;
+            return 2;
+        }
+    }
     options.Logging = parser.isSet(logging);
     return -1;
 }
 
-int RunHeadless(QApplication& app, TFormMain& formMain, const THeadlessOptions& options) {
+void ApplyStartOptions(TFormMain& formMain, const TStartOptions& options) {
+    if (options.Logging) {
+        // Through the check box, so that the status window shows it ticked.
+        if (auto* logging =
+                KlxWin_Status().findChild<QCheckBox*>(QStringLiteral("CheckBoxLogging")))
+            logging->setChecked(true);
+    }
+    if (options.Port > 0) {
+        formMain.ComboBoxCom->setCurrentIndex(options.Port);
+        formMain.ComboBoxComChange(options.Port);
+    }
+    if (options.IndicatorPort > 0 && formMain.FormIndicator) {
+        formMain.CheckBoxIndicator->setChecked(true);
+        formMain.CheckBoxIndicatorClick();
+        formMain.FormIndicator->ComboBoxCom->setCurrentIndex(options.IndicatorPort);
+        formMain.FormIndicator->ComboBoxComChange(options.IndicatorPort);
+    }
+}
+
+int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& options) {
     SetMessageBoxes(std::make_unique<TMessageRecorder>([](const TMessage& message) {
         Err() << message.Caption << ": " << ConsoleText(message.Text) << "\n" << Qt::flush;
     }));
@@ -121,28 +144,8 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const THeadlessOptions& 
     int exitCode = 0;
     QObject::connect(&formMain, &TFormMain::ClosedItself, &app, [&exitCode] { exitCode = 1; });
 
-    if (options.Logging) KlxWin_Status().SetLogging(true);
     formMain.FormShow();
-    if (!options.Port.isEmpty()) {
-        const int index = ComboIndexOf(formMain.ComboBoxCom, options.Port);
-        if (index <= 0) {
-            Err() << "unknown port " << options.Port << " (COM1 .. COM255)\n" << Qt::flush;
-            return 2;
-        }
-        formMain.ComboBoxCom->setCurrentIndex(index);
-        formMain.ComboBoxComChange(index);
-    }
-    if (!options.IndicatorPort.isEmpty()) {
-        const int index = ComboIndexOf(formMain.ComboBoxCom, options.IndicatorPort);
-        if (index <= 0 || !formMain.FormIndicator) {
-            Err() << "unknown port " << options.IndicatorPort << " (COM1 .. COM255)\n" << Qt::flush;
-            return 2;
-        }
-        formMain.CheckBoxIndicator->setChecked(true);
-        formMain.CheckBoxIndicatorClick();
-        formMain.FormIndicator->ComboBoxCom->setCurrentIndex(index);
-        formMain.FormIndicator->ComboBoxComChange(index);
-    }
+    ApplyStartOptions(formMain, options);
     QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
     return exitCode;

@@ -8,11 +8,11 @@
 class QApplication;
 class TFormMain;
 
-struct THeadlessOptions {
+struct TStartOptions {
     bool Headless = false;
-    int Seconds = 10;
-    QString Port;           // "COMn" for the telegram, or empty
-    QString IndicatorPort;  // "COMn" of the reference indicator, or empty
+    int Seconds = 10;       // headless: how long to run
+    int Port = 0;           // COMn for the telegram: n, or 0 for none
+    int IndicatorPort = 0;  // COMn of the reference indicator: n, or 0 for none
     bool Logging = false;
 };
 
@@ -21,10 +21,13 @@ struct THeadlessOptions {
 bool NeedsNoScreen(int argc, char** argv);
 
 // -1 to go on; otherwise the exit code (after --help, --version or a bad argument).
-int ParseCommandLine(const QApplication& app, THeadlessOptions& options);
+int ParseCommandLine(const QApplication& app, TStartOptions& options);
 
 // Keeps the console to what the program says: drops the offscreen platform's notes about window
 // features it does not have.
 void QuietenWindowSystemNotes();
 
-int RunHeadless(QApplication& app, TFormMain& formMain, const THeadlessOptions& options);
+// Chooses the ports and switches logging on as the command line asks; with or without windows.
+void ApplyStartOptions(TFormMain& formMain, const TStartOptions& options);
+
+int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& options);

@@ -5,9 +5,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTime>
@@ -123,6 +125,10 @@ TFormMain::TFormMain() {
     connect(&Timeout, &QTimer::timeout, this, &TFormMain::TimeoutTimer);
     connect(&TimerSignature, &QTimer::timeout, this, &TFormMain::TimerSignatureTimer);
     connect(&TimerWeightUnrounded, &QTimer::timeout, this, &TFormMain::TimerWeightUnroundedTimer);
+
+    // Centred on the desktop.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     RegisterParameters();
     Timeout.start();

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("qs540-calibration"));
     QApplication::setApplicationVersion(QStringLiteral("1.2.0"));
 
-    THeadlessOptions options;
+    TStartOptions options;
     if (const int exitCode = ParseCommandLine(app, options); exitCode >= 0) return exitCode;
 
     KlxWin_Status();  // the status window exists before the application's own windows
@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
     formMain.FormIndicator = &formIndicator;
     if (options.Headless) return RunHeadless(app, formMain, options);
     formMain.show();
+    ApplyStartOptions(formMain, options);
     return app.exec();
 }
