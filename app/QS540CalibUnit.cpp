@@ -5,8 +5,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -204,23 +204,28 @@ void TFormMain::ShowError(TResultCode code) {
     MessageBoxes().Show(this, {QStringLiteral("Error"), ResultCodeText(code), TMessageIcon::Error});
 }
 
-void TFormMain::ShowErrorOnce(const QString& cause, TResultCode code) {
+void TFormMain::ShowOnce(const QString& cause, const TMessage& message) {
     if (FOpenCauses.contains(cause)) return;
     FOpenCauses.insert(cause);
-    ShowError(code);
+    MessageBoxes().Show(this, message);
     FOpenCauses.remove(cause);
 }
 
+void TFormMain::ShowErrorOnce(const QString& cause, TResultCode code) {
+    ShowOnce(cause, {QStringLiteral("Error"), ResultCodeText(code), TMessageIcon::Error});
+}
+
 void TFormMain::Guarded(const QString& cause, const std::function<void()>& handler) {
+    QString failure;
     try {
         handler();
+        return;
     } catch (const std::exception& error) {
-        if (FOpenCauses.contains(cause)) return;
-        FOpenCauses.insert(cause);
-        MessageBoxes().Show(this, {QStringLiteral("Error"), QString::fromLocal8Bit(error.what()),
-                                   TMessageIcon::Error});
-        FOpenCauses.remove(cause);
+        failure = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        failure = QStringLiteral("Unexpected error");
     }
+    ShowOnce(cause, {QStringLiteral("Error"), failure, TMessageIcon::Error});
 }
 
 void TFormMain::SetStatusPanel(int panel, const QString& text) {

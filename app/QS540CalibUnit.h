@@ -118,6 +118,7 @@ class TFormMain : public QWidget {
     void SetStatusPanel(int panel, const QString& text);
     void CopyToClipboard(const QString& line);
     // A message box for one cause at a time: while it is open, the same cause opens no other.
+    void ShowOnce(const QString& cause, const TMessage& message);
     void ShowErrorOnce(const QString& cause, TResultCode code);
     // Runs an event handler; an error that reaches it (a log file that cannot be written)
     // is shown in an error box instead of leaving the handler.
