@@ -57,6 +57,15 @@ std::optional<typename D::TValue> TakeValue(const std::uint8_t* dat, std::uint8_
     return ValueFromBytes<typename D::TValue>(dat);
 }
 
+// A value's text for the log; empty without a value. Made only when a line is written.
+template <class V>
+QString OptionalValueText(const std::optional<V>& value) {
+    if constexpr (std::is_same_v<V, TParameterByte0::TNoValue>)
+        return {};
+    else
+        return value ? ValueText(*value) : QString();
+}
+
 // The bytes of a block chunk, when the record can hold them.
 std::optional<TKlxData> TakeChunk(const std::uint8_t* dat, std::uint8_t len) {
     if (len > sizeof(TKlxData)) return std::nullopt;
@@ -87,18 +96,15 @@ TResultCode HandleIndication(const TIndicationKind& kind, D* d, const Handler& h
                              const TIndicationRecord& r) {
     const bool confirmed = r.Confirmed != 0;
     TResultCode err = rcNoError;
-    QString valueText;
     std::optional<typename D::TValue> value;
     if constexpr (!IsByte0<D>) {
         value = TakeValue<D>(r.Dat, r.Len);
-        if (value)
-            valueText = ValueText(*value);
-        else
-            err = rcDataLengthMismatch;
+        if (!value) err = rcDataLengthMismatch;
     }
     if (LoggingOn())
-        kind.LogIndication(r.Kluid, r.Index, r.Subindex, d->Name, d->TypeStr, confirmed, valueText,
-                           Text(handler ? err : kind.MissingHandler), CallbackText(bool(handler)));
+        kind.LogIndication(r.Kluid, r.Index, r.Subindex, d->Name, d->TypeStr, confirmed,
+                           OptionalValueText(value), Text(handler ? err : kind.MissingHandler),
+                           CallbackText(bool(handler)));
     if (handler && err == rcNoError) {
         if constexpr (IsByte0<D>)
             return handler(d, r.Kluid, confirmed);
@@ -147,26 +153,21 @@ template <class D, class Handler>
 void HandleConfirmation(const TConfirmationKind& kind, D* d, const Handler& handler,
                         const TConfirmationRecord& r) {
     TResultCode err = r.Result;
-    QString valueText;
-    [[maybe_unused]] typename D::TValue value{};
+    std::optional<typename D::TValue> value;
     if constexpr (!IsByte0<D>) {
         if (err == rcNoError) {
-            if (const auto taken = TakeValue<D>(r.Dat, r.Len)) {
-                value = *taken;
-                valueText = ValueText(value);
-            } else {
-                err = rcDataLengthMismatch;
-            }
+            value = TakeValue<D>(r.Dat, r.Len);
+            if (!value) err = rcDataLengthMismatch;
         }
     }
     if (LoggingOn())
-        kind.Log(r.Kluid, r.Index, r.Subindex, d->Name, d->TypeStr, valueText,
+        kind.Log(r.Kluid, r.Index, r.Subindex, d->Name, d->TypeStr, OptionalValueText(value),
                  Text(handler ? err : kind.MissingHandler), CallbackText(bool(handler)));
     if (!handler) return;
     if constexpr (IsByte0<D>)
         handler(d, r.Kluid, err);
     else
-        handler(d, r.Kluid, value, err);
+        handler(d, r.Kluid, value.value_or(typename D::TValue{}), err);
 }
 
 void EndBlockRead(PParameterBlock d, TKluid kluid, TResultCode error) {
