@@ -137,31 +137,23 @@ void KORVELCOM_CALL DeviceConnected(std::uint32_t kluid) {
 void KORVELCOM_CALL DeviceDisconnected(std::uint32_t kluid) {
     CallGuarded([&] { KlxWin_Status().DisconnectDevice(kluid, ConnectedDevices()); });
 }
-// Counters wrap from 4294967295 to 0.
-void KORVELCOM_CALL ManagementRx() {
+// Each counter callback adds one to its count; counts wrap from 4294967295 to 0.
+template <std::uint32_t (TKlxWin_Status::*Count)() const,
+          void (TKlxWin_Status::*SetCount)(std::uint32_t)>
+void KORVELCOM_CALL CountOne() {
     CallGuarded([] {
-        auto& s = KlxWin_Status();
-        s.SetManagementRxCount(s.ManagementRxCount() + 1);
+        auto& status = KlxWin_Status();
+        (status.*SetCount)((status.*Count)() + 1);
     });
 }
-void KORVELCOM_CALL ManagementTx() {
-    CallGuarded([] {
-        auto& s = KlxWin_Status();
-        s.SetManagementTxCount(s.ManagementTxCount() + 1);
-    });
-}
-void KORVELCOM_CALL TransferRx() {
-    CallGuarded([] {
-        auto& s = KlxWin_Status();
-        s.SetTransferRxCount(s.TransferRxCount() + 1);
-    });
-}
-void KORVELCOM_CALL TransferTx() {
-    CallGuarded([] {
-        auto& s = KlxWin_Status();
-        s.SetTransferTxCount(s.TransferTxCount() + 1);
-    });
-}
+constexpr auto ManagementRx =
+    CountOne<&TKlxWin_Status::ManagementRxCount, &TKlxWin_Status::SetManagementRxCount>;
+constexpr auto ManagementTx =
+    CountOne<&TKlxWin_Status::ManagementTxCount, &TKlxWin_Status::SetManagementTxCount>;
+constexpr auto TransferRx =
+    CountOne<&TKlxWin_Status::TransferRxCount, &TKlxWin_Status::SetTransferRxCount>;
+constexpr auto TransferTx =
+    CountOne<&TKlxWin_Status::TransferTxCount, &TKlxWin_Status::SetTransferTxCount>;
 void KORVELCOM_CALL StackError(std::uint32_t code) {
     CallGuarded([&] { KlxWin_Status().SetError(code); });
 }

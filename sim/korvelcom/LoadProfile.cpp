@@ -1,16 +1,15 @@
 #include "LoadProfile.h"
 
 namespace korvelsim {
-namespace {
 
-// splitmix64: a counter-based generator, so the noise at a time does not depend on what was
-// read before.
 std::uint64_t Mix(std::uint64_t X) {
     X += 0x9E3779B97F4A7C15ull;
     X = (X ^ (X >> 30)) * 0xBF58476D1CE4E5B9ull;
     X = (X ^ (X >> 27)) * 0x94D049BB133111EBull;
     return X ^ (X >> 31);
 }
+
+namespace {
 
 // Uniform in [-1, 1).
 double NoiseAt(std::uint64_t Seed, std::uint64_t TimeMs) {

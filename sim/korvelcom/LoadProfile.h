@@ -23,6 +23,10 @@ struct LoadProfile {
     std::uint64_t Seed = 1;  // seed of the noise
 };
 
+// splitmix64: a counter-based generator, so a simulated value at a time does not depend on what
+// was read before. Shared by every simulated instrument that needs repeatable noise.
+std::uint64_t Mix(std::uint64_t X);
+
 // The load at network time TimeMs. A pure function of the profile and the time: reading it twice
 // or in another order gives the same value. The first step ramps from the last step's weight.
 double LoadAt(const LoadProfile& Profile, std::uint64_t TimeMs);

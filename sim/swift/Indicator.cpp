@@ -7,12 +7,7 @@
 namespace swiftsim {
 namespace {
 
-std::uint64_t Mix(std::uint64_t X) {
-    X += 0x9E3779B97F4A7C15ull;
-    X = (X ^ (X >> 30)) * 0xBF58476D1CE4E5B9ull;
-    X = (X ^ (X >> 27)) * 0x94D049BB133111EBull;
-    return X ^ (X >> 31);
-}
+using korvelsim::Mix;
 
 bool IsBlank(char C) {
     return C == ' ' || C == '\t' || C == '\n';
