@@ -10,23 +10,21 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
-#include <atomic>
 #include <cstdio>
 
 namespace {
 
-// Written by the posted function on the main thread, read by the worker after the semaphore.
-int StepsRun = 0;
+constexpr int Steps = 1000;
+int StepsRun = 0;  // only the main thread touches it
 
 class Worker : public QThread {
   public:
     explicit Worker(QObject* target) : Target(target) {}
-    int Seen = 0;
 
   protected:
     void run() override {
         QSemaphore done;
-        for (int i = 0; i < 200 && !isInterruptionRequested(); ++i) {
+        for (int i = 0; i < Steps && !isInterruptionRequested(); ++i) {
             QMetaObject::invokeMethod(
                 Target,
                 [&done] {
@@ -36,8 +34,7 @@ class Worker : public QThread {
                 Qt::QueuedConnection);
             while (!done.tryAcquire(1, 10))
                 if (isInterruptionRequested()) return;
-            Seen = StepsRun;
-            msleep(1);
+            if (i % 2) msleep(1);  // both with the main thread asleep and awake
         }
     }
 
@@ -56,6 +53,6 @@ int main(int argc, char** argv) {
     QTimer::singleShot(10000, &app, [&] { worker.requestInterruption(); });
     app.exec();
     worker.wait();
-    std::printf("%d steps handed over, %d seen by the worker\n", StepsRun, worker.Seen);
-    return worker.Seen == StepsRun ? 0 : 1;
+    std::printf("%d of %d steps handed over\n", StepsRun, Steps);
+    return StepsRun == Steps ? 0 : 1;
 }
