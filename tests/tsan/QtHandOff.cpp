@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -23,16 +24,17 @@ class Worker : public QThread {
 
   protected:
     void run() override {
-        QSemaphore done;
         for (int i = 0; i < Steps && !isInterruptionRequested(); ++i) {
+            // Shared with the posted function, which may outlive a wait that gives up.
+            auto done = std::make_shared<QSemaphore>();
             QMetaObject::invokeMethod(
                 Target,
-                [&done] {
+                [done] {
                     ++StepsRun;
-                    done.release();
+                    done->release();
                 },
                 Qt::QueuedConnection);
-            while (!done.tryAcquire(1, 10))
+            while (!done->tryAcquire(1, 10))
                 if (isInterruptionRequested()) return;
             if (i % 2) msleep(1);  // both with the main thread asleep and awake
         }
@@ -48,10 +50,15 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QObject target;
     Worker worker(&target);
-    QObject::connect(&worker, &QThread::finished, &app, &QCoreApplication::quit);
+    QTimer tick;  // wakes the loop below now and then, whatever happens
+    tick.start(100);
     worker.start();
     QTimer::singleShot(10000, &app, [&] { worker.requestInterruption(); });
-    app.exec();
+    // Half the steps with the main thread polling its queue (as a test that waits by condition
+    // does), half with it asleep in its event loop until a post wakes it.
+    while (!worker.isFinished())
+        QCoreApplication::processEvents(StepsRun < Steps / 2 ? QEventLoop::AllEvents
+                                                             : QEventLoop::WaitForMoreEvents);
     worker.wait();
     std::printf("%d of %d steps handed over\n", StepsRun, Steps);
     return StepsRun == Steps ? 0 : 1;

@@ -8,7 +8,7 @@ seen_post=no
 seen_join=no
 for run in 1 2 3 4 5 6 7 8; do
   out="$(TSAN_OPTIONS=exitcode=0 "$program" 2>&1)"
-  echo "$out" | grep -q 'invokeMethod' && seen_post=yes
+  echo "$out" | grep -q -e 'invokeMethod' -e 'QMetaCallEvent::~QMetaCallEvent' && seen_post=yes
   echo "$out" | grep -q 'QWaitCondition::wakeAll' && seen_join=yes
   [ "$seen_post" = yes ] && [ "$seen_join" = yes ] && { echo "both reports after $run runs"; exit 0; }
 done
