@@ -260,7 +260,7 @@ template <class R>
 std::unique_ptr<std::uint8_t[]> ExactCopy(const std::vector<std::uint8_t>& bytes) {
     auto buffer = std::make_unique<std::uint8_t[]>(sizeof(R));
     std::memset(buffer.get(), 0, sizeof(R));
-    std::memcpy(buffer.get(), bytes.data(), std::min(bytes.size(), sizeof(R)));
+    if (!bytes.empty()) std::memcpy(buffer.get(), bytes.data(), std::min(bytes.size(), sizeof(R)));
     return buffer;
 }
 
