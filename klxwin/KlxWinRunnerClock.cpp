@@ -8,8 +8,9 @@
 
 #include <cerrno>
 #elif defined(_WIN32)
-#include <timeapi.h>
 #include <windows.h>
+// timeapi.h needs windows.h before it.
+#include <timeapi.h>
 #endif
 
 TRunnerTimerPrecision::TRunnerTimerPrecision() {
