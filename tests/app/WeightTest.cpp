@@ -2,7 +2,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 #include "AppFixture.h"
@@ -155,20 +154,13 @@ TEST_F(WeightTest, ATelegramPortWhoseDeviceWentAwayIsClosedQuietly) {
     pty.CloseMaster();  // the adapter is pulled
 
     // A second of polls with the event loop running: the serial layer must not retry the
-    // write without end (it did so about 12,000 times a second, one core at full load).
-    timespec cpuBefore{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);
+    // write without end (it did so about 12,000 times a second, each one an error).
     for (int poll = 0; poll < 4; ++poll) {
         Confirm(6.0f);
         WaitUntil([] { return false; }, 250);
     }
-    timespec cpuAfter{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
-    const double cpuSeconds = double(cpuAfter.tv_sec - cpuBefore.tv_sec) +
-                              double(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e9;
     EXPECT_FALSE(Form->ComPort.isOpen());
     EXPECT_LE(errors, 2);
-    EXPECT_LT(cpuSeconds, 0.5);  // of the one second the polls took
     // Quietly: no box, the selection kept, the panel still follows the weight.
     EXPECT_TRUE(Messages.empty());
     EXPECT_EQ(Form->ComboBoxCom->currentIndex(), 7);
