@@ -29,16 +29,18 @@ TEST_F(LifecycleTest, TheTimeOutNeverFiresBeforeFiveSeconds) {
     SetMessageBoxes(std::move(boxes));
     std::vector<std::unique_ptr<TFormMain>> forms;
     for (int i = 0; i < 8; ++i) {
+        // The clock starts before the window's own, so that it never reads short.
+        QElapsedTimer created;
+        created.start();
         forms.push_back(std::make_unique<TFormMain>());
-        timed->Created[forms.back().get()].start();
+        timed->Created[forms.back().get()] = created;
         QEventLoop pause;
         QTimer::singleShot(125, Qt::PreciseTimer, &pause, &QEventLoop::quit);
         pause.exec();
     }
     ASSERT_TRUE(WaitUntil([&] { return timed->OpenedAfterNs.size() == forms.size(); }, 8000));
-    // To the millisecond: the clock here starts a little after the window's own.
     for (const auto& [form, openedAfterNs] : timed->OpenedAfterNs)
-        EXPECT_GE(openedAfterNs, 4'999'000'000) << "window " << form;
+        EXPECT_GE(openedAfterNs, 5'000'000'000) << "window " << form;
 }
 
 TEST_F(LifecycleTest, AClosingMessageEndsTheProgramBeforeOrInsideTheEventLoop) {
