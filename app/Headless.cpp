@@ -12,6 +12,7 @@
 #include "app/MessageBoxes.h"
 #include "app/QS540CalibUnit.h"
 #include "app/SerialPorts.h"
+#include "klxwin/KlxWin.h"
 #include "klxwin/KlxWinStatus.h"
 
 namespace {
@@ -64,7 +65,15 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
         "Calibrates and checks a QS 540 scale over the KLX field bus.\n"
         "Without options it opens the main window. With --headless it runs with no window,\n"
         "prints each clipboard line (weight TAB reference) to standard output and status\n"
-        "texts and messages to standard error."));
+        "texts and messages to standard error.\n"
+        "\n"
+        "Environment:\n"
+        "  KORVELCOM_SCENARIO  scenario file of the simulated KLX network (default: built in)\n"
+        "  KORVELCOM_LIBRARY   absolute path of the stack library (default: korvelCom in the\n"
+        "                      program's folder)\n"
+        "  QS540_PORTS_DIR     folder of the COMn links (default: $XDG_RUNTIME_DIR/qs540-ports,\n"
+        "                      else /tmp/qs540-ports-<uid>; swift-sim uses the same)\n"
+        "  QT_LOGGING_RULES    \"qs540.debug=true\" prints each weight telegram as debug output"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"),
@@ -145,6 +154,8 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
     QObject::connect(&formMain, &TFormMain::ClosedItself, &app, [&exitCode] { exitCode = 1; });
 
     formMain.FormShow();
+    if (const QString failure = KlxWin_LoadFailure(); !failure.isEmpty())
+        Err() << failure << "\n" << Qt::flush;
     ApplyStartOptions(formMain, options);
     QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();

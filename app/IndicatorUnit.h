@@ -43,9 +43,14 @@ class TFormIndicator : public QWidget {
     void ButtonZeroClick();
     void ComDataPacketPacket(const QString& Str);
 
+  signals:
+    // The window manager closed the window (it is hidden now).
+    void ClosedByWindowManager();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void PortError(QSerialPort::SerialPortError error);

@@ -1,7 +1,7 @@
 // Serial ports as both windows offer them: the lists "none", "COM1" .. "COM255", the names behind
 // them, opening with line settings, and the message when a port cannot be used. Where ports are
-// not called COMn, a COMn name resolves to the link COMn in the folder that QS540_PORTS_DIR
-// names, else to /dev/ttyS(n-1).
+// not called COMn, a COMn name resolves to the link COMn in the ports folder, else to
+// /dev/ttyS(n-1).
 #pragma once
 
 #include <QIODevice>
@@ -10,6 +10,15 @@
 
 // "none", then "COM1" .. "COM255": index n is "COM" followed by n.
 QStringList SerialPortItems();
+
+class QComboBox;
+
+// Fills a port drop-down with those items; it shows 9 of them when dropped down, in every style.
+void FillPortList(QComboBox& list);
+
+// Where COMn links are looked for (swift-sim makes them there): QS540_PORTS_DIR when set, else
+// $XDG_RUNTIME_DIR/qs540-ports, else /tmp/qs540-ports-<uid>. Empty on Windows.
+QString PortsFolder();
 
 // The system's name for a COMn item (unchanged on Windows).
 QString ResolveSerialPortName(const QString& comName);

@@ -1,8 +1,10 @@
 #include "legal/DisplayWindow.h"
 
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +34,9 @@ constexpr int kReservedDigits = 7;
 
 // What stands in the digits' place while there is no valid weight.
 constexpr int kDashes = 4;
+
+// How often one showing corrects the frame's place before it accepts where the window is.
+constexpr int kMaxCorrections = 4;
 
 }  // namespace
 
@@ -133,6 +138,60 @@ DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
     timer_->start();
 }
 
+void DisplayWindow::PlaceFrameAt(QPoint topLeft) {
+    target_ = topLeft;
+    placing_ = true;
+    corrections_ = 0;
+    move(topLeft);
+}
+
+void DisplayWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Every showing by the program puts the frame back where Init said; a restore by the window
+    // manager leaves the window where the user had it.
+    if (!event->spontaneous() && target_) PlaceFrameAt(*target_);
+}
+
+bool DisplayWindow::event(QEvent* event) {
+    const bool result = QWidget::event(event);
+    // Before the window manager has framed the window, move() can only place the client area;
+    // once the frame is known, place the frame itself.
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Expose:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            CorrectPlacement();
+            break;
+        default:
+            break;
+    }
+    return result;
+}
+
+void DisplayWindow::CorrectPlacement() {
+    if (!placing_ || !target_ || !isVisible() || correcting_) return;
+    const QRect frame = frameGeometry();
+    if (frame == geometry()) return;  // not framed yet (or no window manager)
+    // A window manager that will not put the frame there is not argued with for ever.
+    if (frame.topLeft() == *target_ || ++corrections_ > kMaxCorrections) {
+        placing_ = false;
+        return;
+    }
+    correcting_ = true;
+    move(*target_);
+    correcting_ = false;
+}
+
+void DisplayWindow::closeEvent(QCloseEvent* event) {
+    // A legal display stays up while the program runs; only the program takes it down.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 QLabel* DisplayWindow::AddAnnunciator(const QString& text, const char* name) {
     auto* label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
@@ -158,7 +217,8 @@ void DisplayWindow::Render(const ScaleValues& values, std::optional<std::int64_t
         weightText = QString(kDashes, QLatin1Char('-'));
     }
     weight_->setText(weightText);
-    unit_->setText(unit);
+    // A range message is not a weight: it carries no unit.
+    unit_->setText(w && (w->overload || w->underload) ? QString() : unit);
 
     stable_->setEnabled(w && w->stable);
     zero_->setEnabled(w && w->centreOfZero);

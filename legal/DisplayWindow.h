@@ -2,6 +2,7 @@
 // the scale's metrological data below it.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -31,10 +32,24 @@ class DisplayWindow : public QWidget {
 
     void Render(const ScaleValues& values, std::optional<std::int64_t> nowMs);
 
+    // Puts the window's outer frame, title bar included, at topLeft (screen pixels), now and on
+    // every later showing.
+    void PlaceFrameAt(QPoint topLeft);
+
+  protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    void CorrectPlacement();
     QLabel* AddAnnunciator(const QString& text, const char* name);
 
     std::function<void()> tick_;
+    std::optional<QPoint> target_;
+    bool placing_ = false;
+    bool correcting_ = false;
+    int corrections_ = 0;
     QTimer* timer_;
     QLabel* stable_;
     QLabel* zero_;

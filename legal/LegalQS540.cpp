@@ -46,11 +46,11 @@ class LegalDisplay {
             display_ = new DisplayWindow(OwnerWidget(ownerWindow), options);
             display_->SetTick([this] { Refresh(); });
             CloseWindowsWhenTheApplicationQuits();
-            display_->move(x, y);
+            display_->PlaceFrameAt(QPoint(x, y));
             Refresh();
             if (show) display_->show();
         } else {
-            display_->move(x, y);
+            display_->PlaceFrameAt(QPoint(x, y));
         }
         return true;
     }

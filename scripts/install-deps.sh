@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev zlib1g-dev
   xvfb xauth
+  # The windows as a person sees them: a window manager and its tools for the desktop tests and
+  # the pictures, and fonts with the widths of the Windows fonts the layouts name.
+  openbox x11-utils xdotool wmctrl imagemagick fonts-wine fonts-liberation2
 )
 
 missing=()
