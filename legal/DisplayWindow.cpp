@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace legalqs540 {
 
@@ -37,12 +38,16 @@ constexpr int kDashes = 4;
 
 // How often one showing corrects the frame's place before it accepts where the window is.
 constexpr int kMaxCorrections = 4;
+// How long after a showing the frame's place is looked at, and how often.
+constexpr int kPlacingTimeMs = 3000;
+constexpr int kPlacingCheckMs = 20;
 
 }  // namespace
 
 DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
     : QWidget(owner, Qt::Tool | (options.stayOnTop ? Qt::WindowStaysOnTopHint : Qt::Widget)),
-      timer_(new QTimer(this)) {
+      timer_(new QTimer(this)),
+      placingTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("LegalQS540Display"));
     setWindowTitle(QStringLiteral("LegalQS540"));
     setAttribute(Qt::WA_StyledBackground);
@@ -131,6 +136,12 @@ DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
     // Wide enough for the usual texts from the start, so the window keeps its size as they arrive.
     setMinimumWidth(480);
 
+    placingTimer_->setInterval(kPlacingCheckMs);
+    connect(placingTimer_, &QTimer::timeout, this, [this] {
+        if (++placingTicks_ * kPlacingCheckMs > kPlacingTimeMs) placingTimer_->stop();
+        CorrectPlacement();
+    });
+
     timer_->setInterval(options.checkPeriodMs);
     connect(timer_, &QTimer::timeout, this, [this] {
         if (tick_) tick_();
@@ -143,6 +154,13 @@ void DisplayWindow::PlaceFrameAt(QPoint topLeft) {
     placing_ = true;
     corrections_ = 0;
     move(topLeft);
+    // Asks the window manager to put the frame there (north-west gravity), where a plain move
+    // before the first showing could only place the client area.
+    if (QWindow* handle = windowHandle()) handle->setFramePosition(topLeft);
+    // The window manager frames the window some time after it is shown, and Qt learns the
+    // frame's size without an event of its own: look until the frame is where it belongs.
+    placingTicks_ = 0;
+    placingTimer_->start();
 }
 
 void DisplayWindow::showEvent(QShowEvent* event) {
@@ -170,16 +188,32 @@ bool DisplayWindow::event(QEvent* event) {
 }
 
 void DisplayWindow::CorrectPlacement() {
-    if (!placing_ || !target_ || !isVisible() || correcting_) return;
-    const QRect frame = frameGeometry();
-    if (frame == geometry()) return;  // not framed yet (or no window manager)
+    if (!placing_ || !target_ || correcting_) return;
+    if (!isVisible()) return;
+    // The frame around this window, or while the window system has not told it yet, the one
+    // around the owner: the same window manager draws both alike.
+    const auto margins = [](const QWidget& window) {
+        const QRect frame = window.frameGeometry();
+        const QRect client = window.geometry();
+        return QPoint(client.left() - frame.left(), client.top() - frame.top());
+    };
+    QPoint offset = margins(*this);
+    const bool own = !offset.isNull();
+    if (!own && parentWidget()) offset = margins(*parentWidget()->window());
+    if (offset.isNull()) return;  // not framed yet (or no window manager)
     // A window manager that will not put the frame there is not argued with for ever.
-    if (frame.topLeft() == *target_ || ++corrections_ > kMaxCorrections) {
-        placing_ = false;
+    if (geometry().topLeft() - offset == *target_ || ++corrections_ > kMaxCorrections) {
+        if (own) {
+            placing_ = false;
+            placingTimer_->stop();
+        }
         return;
     }
     correcting_ = true;
-    move(*target_);
+    if (own)
+        move(*target_);  // places the frame
+    else if (QWindow* handle = windowHandle())
+        handle->setPosition(*target_ + offset);  // places the client area below the frame
     correcting_ = false;
 }
 

@@ -51,6 +51,8 @@ class DisplayWindow : public QWidget {
     bool correcting_ = false;
     int corrections_ = 0;
     QTimer* timer_;
+    QTimer* placingTimer_;
+    int placingTicks_ = 0;
     QLabel* stable_;
     QLabel* zero_;
     QLabel* net_;

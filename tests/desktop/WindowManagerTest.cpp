@@ -24,9 +24,37 @@ QString WindowId(const QWidget& window) {
     return QString::number(window.winId());
 }
 
-// Framed by the window manager: the frame is larger than the client area.
+// The frame the window manager drew around a window, as the X server has it (the client's
+// parent window); empty while the window is not framed.
+QRect FrameOnScreen(const QWidget& window) {
+    const QString tree =
+        RunDesktopTool(QStringLiteral("xwininfo"),
+                       {QStringLiteral("-tree"), QStringLiteral("-id"), WindowId(window)});
+    const QString root = tree.section(QStringLiteral("Root window id: "), 1).section(u' ', 0, 0);
+    const QString parent =
+        tree.section(QStringLiteral("Parent window id: "), 1).section(u' ', 0, 0);
+    if (parent.isEmpty() || parent == root) return {};
+    const QString info =
+        RunDesktopTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), parent});
+    const auto field = [&info](const char* name) {
+        return info.section(QLatin1String(name), 1).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"),
+            field("Height:")};
+}
+
+// Framed by the window manager and mapped.
 bool Framed(const QWidget& window) {
-    return window.isVisible() && window.frameGeometry() != window.geometry();
+    return window.isVisible() && FrameOnScreen(window).isValid();
+}
+
+QString Where(const QWidget& window) {
+    const QRect frame = FrameOnScreen(window);
+    return QStringLiteral("frame at %1,%2, client at %3,%4")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(window.geometry().x())
+        .arg(window.geometry().y());
 }
 
 QWidget* LegalDisplay() {
@@ -61,33 +89,33 @@ class LegalDisplayOnDesktop : public ::testing::Test {
 };
 
 TEST_F(LegalDisplayOnDesktop, FrameSitsAtXYOnEveryShowing) {
-    Init(100, 200);
+    // Owned by a framed window of the program, as the main window owns it.
+    QWidget owner;
+    owner.setFixedSize(300, 100);
+    owner.show();
+    ASSERT_TRUE(WaitFor([&] { return Framed(owner); }));
+    ASSERT_TRUE(LegalQS540_Init(static_cast<std::uintptr_t>(owner.winId()), 0, 100, 200, 4, 1, 50,
+                                0, 0, 0, 0, 0));
     QWidget* display = LegalDisplay();
     ASSERT_NE(display, nullptr);
     const QPoint first(100, 200);
-    EXPECT_TRUE(WaitFor([&] {
-        return Framed(*display) && display->frameGeometry().topLeft() == first;
-    })) << "frame at "
-        << display->frameGeometry().x() << "," << display->frameGeometry().y() << ", client at "
-        << display->geometry().x() << "," << display->geometry().y();
-
+    EXPECT_TRUE(WaitFor([&] { return FrameOnScreen(*display).topLeft() == first; }))
+        << Where(*display).toStdString();
     // The title bar is above the client area, not above Y.
-    EXPECT_GT(display->geometry().top(), first.y());
+    EXPECT_GT(display->geometry().top(), first.y()) << Where(*display).toStdString();
 
     // Init again: the frame moves to the new place.
-    Init(160, 300);
-    EXPECT_TRUE(WaitFor([&] { return display->frameGeometry().topLeft() == QPoint(160, 300); }))
-        << "frame at " << display->frameGeometry().x() << "," << display->frameGeometry().y();
+    ASSERT_TRUE(LegalQS540_Init(0, 0, 160, 300, 4, 1, 50, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(WaitFor([&] { return FrameOnScreen(*display).topLeft() == QPoint(160, 300); }))
+        << Where(*display).toStdString();
 
     // Hidden and shown again after the user dragged it: back at X, Y.
     display->move(400, 400);
-    ASSERT_TRUE(WaitFor([&] { return display->frameGeometry().topLeft() == QPoint(400, 400); }));
+    ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(*display).topLeft() != QPoint(160, 300); }));
     display->hide();
     display->show();
-    EXPECT_TRUE(WaitFor([&] {
-        return Framed(*display) && display->frameGeometry().topLeft() == QPoint(160, 300);
-    })) << "frame at "
-        << display->frameGeometry().x() << "," << display->frameGeometry().y();
+    EXPECT_TRUE(WaitFor([&] { return FrameOnScreen(*display).topLeft() == QPoint(160, 300); }))
+        << Where(*display).toStdString();
 }
 
 TEST_F(LegalDisplayOnDesktop, WindowManagerCannotCloseIt) {
