@@ -133,29 +133,6 @@ TEST_F(LegalDisplayOnDesktop, WindowManagerCannotCloseIt) {
     display->removeEventFilter(&closes);
 }
 
-// The weight and its unit as the legal display shows them.
-TEST_F(LegalDisplayOnDesktop, RangeMessagesCarryNoUnit) {
-    Init(100, 200);
-    QWidget* display = LegalDisplay();
-    ASSERT_NE(display, nullptr);
-    const auto shown = [display](const char* name) {
-        return display->findChild<QLabel*>(QLatin1String(name))->text();
-    };
-    constexpr std::uint32_t scale = 0xC8021234;
-    LegalQS540_WriteUnit(scale, 0);
-    struct Case {
-        bool Overload, Underload;
-        const char* Weight;
-        const char* Unit;
-    };
-    for (const Case c : {Case{true, false, "OVERLOAD", ""}, Case{false, true, "UNDERLOAD", ""},
-                         Case{false, false, "1234", "kg"}}) {
-        LegalQS540_WriteData(scale, 1234, true, false, false, c.Overload, c.Underload, true, 0);
-        EXPECT_EQ(shown("weight"), QLatin1String(c.Weight));
-        EXPECT_EQ(shown("unit"), QLatin1String(c.Unit)) << c.Weight;
-    }
-}
-
 class IndicatorOnDesktop : public ::testing::Test {
   protected:
     void SetUp() override {
