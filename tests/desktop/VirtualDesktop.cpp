@@ -55,7 +55,7 @@ bool TVirtualDesktop::Start() {
     std::string number;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
+    while (clock.elapsed() < 45000) {
         pollfd p{fds[0], POLLIN, 0};
         if (::poll(&p, 1, 500) <= 0) continue;
         char c;
@@ -71,7 +71,7 @@ bool TVirtualDesktop::Start() {
     FDisplay = QStringLiteral(":") + QString::fromStdString(number);
     FWindowManager = Spawn({"openbox", "--sm-disable"}, -1, FDisplay.toStdString());
     clock.restart();
-    while (clock.elapsed() < 20000 && !WindowManagerReady()) {
+    while (clock.elapsed() < 45000 && !WindowManagerReady()) {
         int status = 0;
         if (::waitpid(FWindowManager, &status, WNOHANG) == FWindowManager) {
             FWindowManager = -1;
