@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "app/EventLoop.h"
 #include "app/IndicatorUnit.h"
 #include "app/MessageBoxes.h"
 #include "app/QS540CalibUnit.h"
@@ -73,7 +74,8 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
         "                      program's folder)\n"
         "  QS540_PORTS_DIR     folder of the COMn links (default: $XDG_RUNTIME_DIR/qs540-ports,\n"
         "                      else /tmp/qs540-ports-<uid>; swift-sim uses the same)\n"
-        "  QT_LOGGING_RULES    \"qs540.debug=true\" prints each weight telegram as debug output"));
+        "  QT_LOGGING_RULES    \"qs540.debugoutput=true\" writes each weight telegram sent to\n"
+        "                      standard error as debug text (off otherwise)"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"),
@@ -158,6 +160,6 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
         Err() << failure << "\n" << Qt::flush;
     ApplyStartOptions(formMain, options);
     QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
-    app.exec();
+    RunEventLoop(formMain);
     return exitCode;
 }

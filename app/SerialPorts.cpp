@@ -41,11 +41,13 @@ QString ResolveSerialPortName(const QString& comName) {
 #ifdef Q_OS_WIN
     return comName;
 #else
-    const QString portsDir = PortsFolder();
-    {
-        const QString link = QDir(portsDir).absoluteFilePath(comName);
-        if (QFileInfo(link).isSymLink() || QFileInfo::exists(link)) return link;
-    }
+    // With the variable the name is only ever its link there: a missing link is a port that is
+    // not there, never the machine's own device of a similar name.
+    const QString fromEnvironment = qEnvironmentVariable("QS540_PORTS_DIR");
+    if (!fromEnvironment.isEmpty()) return QDir(fromEnvironment).absoluteFilePath(comName);
+    // Without it, a link that swift-sim made in the default folder comes first.
+    const QString link = QDir(PortsFolder()).absoluteFilePath(comName);
+    if (QFileInfo(link).isSymLink() || QFileInfo::exists(link)) return link;
     bool ok = false;
     const int n = comName.mid(3).toInt(&ok);
     if (!comName.startsWith(QLatin1String("COM")) || !ok || n < 1) return comName;
@@ -95,4 +97,9 @@ TMessage SerialPortUnavailableMessage() {
             QStringLiteral(
                 "The selected serial port is not available or already in use! Select another one!"),
             TMessageIcon::Error};
+}
+
+bool DeviceWentAway(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+           error == QSerialPort::WriteError;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/DisplayCheck.h"
+#include "app/EventLoop.h"
 #include "app/Headless.h"
 #include "app/IndicatorUnit.h"
 #include "app/QS540CalibUnit.h"
@@ -42,5 +43,5 @@ int main(int argc, char** argv) {
     if (options.Headless) return RunHeadless(app, formMain, options);
     formMain.show();
     ApplyStartOptions(formMain, options);
-    return app.exec();
+    return RunEventLoop(formMain);
 }

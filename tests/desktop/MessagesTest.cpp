@@ -46,7 +46,7 @@ TEST(Messages, HelpNamesTheEnvironmentVariables) {
     const TRun run = RunProgram({QStringLiteral("--help")}, WithoutDisplay());
     EXPECT_EQ(run.ExitCode, 0);
     for (const char* name :
-         {"KORVELCOM_SCENARIO", "KORVELCOM_LIBRARY", "QS540_PORTS_DIR", "qs540.debug"})
+         {"KORVELCOM_SCENARIO", "KORVELCOM_LIBRARY", "QS540_PORTS_DIR", "qs540.debugoutput"})
         EXPECT_TRUE(run.Out.contains(QLatin1String(name))) << name;
 }
 
