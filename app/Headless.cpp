@@ -13,6 +13,7 @@
 #include "app/MessageBoxes.h"
 #include "app/QS540CalibUnit.h"
 #include "app/SerialPorts.h"
+#include "klxwin/KlxWin.h"
 #include "klxwin/KlxWinStatus.h"
 
 namespace {
@@ -66,8 +67,15 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
         "Without options it opens the main window. With --headless it runs with no window,\n"
         "prints each clipboard line (weight TAB reference) to standard output and status\n"
         "texts and messages to standard error.\n"
-        "Each weight telegram sent is also written to standard error as debug text when\n"
-        "QT_LOGGING_RULES=\"qs540.debugoutput=true\" is set; it is off otherwise."));
+        "\n"
+        "Environment:\n"
+        "  KORVELCOM_SCENARIO  scenario file of the simulated KLX network (default: built in)\n"
+        "  KORVELCOM_LIBRARY   absolute path of the stack library (default: korvelCom in the\n"
+        "                      program's folder)\n"
+        "  QS540_PORTS_DIR     folder of the COMn links (default: $XDG_RUNTIME_DIR/qs540-ports,\n"
+        "                      else /tmp/qs540-ports-<uid>; swift-sim uses the same)\n"
+        "  QT_LOGGING_RULES    \"qs540.debugoutput=true\" writes each weight telegram sent to\n"
+        "                      standard error as debug text (off otherwise)"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"),
@@ -148,6 +156,8 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
     QObject::connect(&formMain, &TFormMain::ClosedItself, &app, [&exitCode] { exitCode = 1; });
 
     formMain.FormShow();
+    if (const QString failure = KlxWin_LoadFailure(); !failure.isEmpty())
+        Err() << failure << "\n" << Qt::flush;
     ApplyStartOptions(formMain, options);
     QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
     RunEventLoop(formMain);

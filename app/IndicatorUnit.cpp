@@ -1,5 +1,6 @@
 #include "app/IndicatorUnit.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -120,8 +121,7 @@ TFormIndicator::TFormIndicator(QWidget* mainWindow)
     ComboBoxCom = new QComboBox(GroupBoxCom);
     ComboBoxCom->setObjectName(QStringLiteral("ComboBoxCom"));
     ComboBoxCom->setGeometry(8, 18, 89, 21);
-    ComboBoxCom->addItems(SerialPortItems());
-    ComboBoxCom->setMaxVisibleItems(9);
+    FillPortList(*ComboBoxCom);
 
     TimerGetWeight.setInterval(500);
     connect(&TimerGetWeight, &QTimer::timeout, this, &TFormIndicator::TimerGetWeightTimer);
@@ -143,14 +143,22 @@ TFormIndicator::TFormIndicator(QWidget* mainWindow)
     ClearReading();
 }
 
+// Only the program's own showing and hiding count: a window manager that minimises and restores
+// the window sends spontaneous events, which must neither reset it nor stop its polling.
 void TFormIndicator::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    FormShow();
+    if (!event->spontaneous()) FormShow();
 }
 
 void TFormIndicator::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    FormHide();
+    if (!event->spontaneous()) FormHide();
+}
+
+void TFormIndicator::closeEvent(QCloseEvent* event) {
+    // A close by the window manager (Alt+F4) hides the window as unticking "indicator" would.
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) emit ClosedByWindowManager();
 }
 
 void TFormIndicator::FormShow() {

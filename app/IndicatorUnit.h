@@ -50,9 +50,14 @@ class TFormIndicator : public QWidget {
     // old (no valid reply for a while), so that no live weight is paired with it.
     QString CurrentReading() const;
 
+  signals:
+    // The window manager closed the window (it is hidden now).
+    void ClosedByWindowManager();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void PortError(QSerialPort::SerialPortError error);

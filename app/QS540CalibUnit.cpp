@@ -18,6 +18,7 @@
 
 #include "app/IndicatorUnit.h"
 #include "app/SerialPorts.h"
+#include "app/WeightPanel.h"
 #include "app/WeightTelegram.h"
 #include "klxwin/KlxWin.h"
 #include "klxwin/KlxWinConvert.h"
@@ -78,8 +79,7 @@ TFormMain::TFormMain() {
     place(GroupBoxCom, "GroupBoxCom", 416, 80, 105, 49);
     ComboBoxCom = new QComboBox(GroupBoxCom);
     place(ComboBoxCom, "ComboBoxCom", 8, 18, 89, 21);
-    ComboBoxCom->addItems(SerialPortItems());
-    ComboBoxCom->setMaxVisibleItems(9);
+    FillPortList(*ComboBoxCom);
     // Only a choice of the user counts as a change; selecting from code does not.
     connect(ComboBoxCom, &QComboBox::activated, this, &TFormMain::ComboBoxComChange);
     // A device that went away would have the serial layer retry the buffered telegram without
@@ -418,17 +418,12 @@ TResultCode TFormMain::WeightPeriodicalSendIndication(PParameterByte7, TKluid Kl
 
 void TFormMain::WeightUnroundedReadConfirmation(PParameterReal32, TKluid, float Value,
                                                 TResultCode Error) {
-    QFont font = PanelWeight->font();
-    font.setPointSize(70);
-    PanelWeight->setFont(font);
-    PanelWeight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
     // A read that failed is not a weight: no number, nothing copied or sent.
     if (Error != rcNoError) {
-        PanelWeight->setText(WeightPlaceholderText(UnitValue));
+        ShowWeightText(*PanelWeight, WeightPlaceholderText(UnitValue));
         return;
     }
-    PanelWeight->setText(WeightPanelText(Value, UnitValue));
+    ShowWeightText(*PanelWeight, WeightPanelText(Value, UnitValue));
 
     QString line = FloatToFixedText(Value, 0);
     const QString reference = FormIndicator ? FormIndicator->CurrentReading() : QString();
@@ -443,6 +438,12 @@ void TFormMain::WeightUnroundedReadConfirmation(PParameterReal32, TKluid, float 
     if (ComPort.write(bytes, qint64(telegram->size())) != qint64(telegram->size())) return;
     if (!ComPort.waitForBytesWritten(1000)) return;
     PlatformDebugOutput(TelegramDebugText(*telegram));
+}
+
+void TFormMain::AttachIndicator(TFormIndicator* indicator) {
+    FormIndicator = indicator;
+    connect(indicator, &TFormIndicator::ClosedByWindowManager, this,
+            [this] { CheckBoxIndicator->setChecked(false); });
 }
 
 void TFormMain::CheckBoxIndicatorClick() {

@@ -68,6 +68,8 @@ class TFormMain : public QWidget {
 
     // The reference indicator window; its panel text ends the clipboard line.
     TFormIndicator* FormIndicator = nullptr;
+    // Sets FormIndicator; a close of that window by the window manager unticks "indicator".
+    void AttachIndicator(TFormIndicator* indicator);
     // Told of every clipboard line and status bar text (the headless mode prints them).
     std::function<void(const QString&)> OnClipboardLine;
     std::function<void(const QString&)> OnStatusBarText;

@@ -1,10 +1,15 @@
 #include "app/SerialPorts.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPort>
 
 #include "app/MessageBoxes.h"
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 QStringList SerialPortItems() {
     QStringList items{QStringLiteral("none")};
@@ -12,14 +17,37 @@ QStringList SerialPortItems() {
     return items;
 }
 
+void FillPortList(QComboBox& list) {
+    list.addItems(SerialPortItems());
+    list.setMaxVisibleItems(9);
+    // Styles that open the list as a menu would show every item up to the screen's height.
+    list.setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
+
+QString PortsFolder() {
+#ifdef Q_OS_WIN
+    return {};
+#else
+    // The same rule as swift-sim's, so that both find each other's links without the variable.
+    const QString fromEnvironment = qEnvironmentVariable("QS540_PORTS_DIR");
+    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) return runtime + QStringLiteral("/qs540-ports");
+    return QStringLiteral("/tmp/qs540-ports-%1").arg(::getuid());
+#endif
+}
+
 QString ResolveSerialPortName(const QString& comName) {
 #ifdef Q_OS_WIN
     return comName;
 #else
-    // With a ports folder the name is only ever its link there: a missing link is a port that
-    // is not there, never the machine's own device of a similar name.
-    const QString portsDir = qEnvironmentVariable("QS540_PORTS_DIR");
-    if (!portsDir.isEmpty()) return QDir(portsDir).absoluteFilePath(comName);
+    // With the variable the name is only ever its link there: a missing link is a port that is
+    // not there, never the machine's own device of a similar name.
+    const QString fromEnvironment = qEnvironmentVariable("QS540_PORTS_DIR");
+    if (!fromEnvironment.isEmpty()) return QDir(fromEnvironment).absoluteFilePath(comName);
+    // Without it, a link that swift-sim made in the default folder comes first.
+    const QString link = QDir(PortsFolder()).absoluteFilePath(comName);
+    if (QFileInfo(link).isSymLink() || QFileInfo::exists(link)) return link;
     bool ok = false;
     const int n = comName.mid(3).toInt(&ok);
     if (!comName.startsWith(QLatin1String("COM")) || !ok || n < 1) return comName;

@@ -1,7 +1,8 @@
 // Serial ports as both windows offer them: the lists "none", "COM1" .. "COM255", the names behind
 // them, opening with line settings, and the message when a port cannot be used. Where ports are
 // not called COMn, a COMn name resolves to the link COMn in the folder that QS540_PORTS_DIR
-// names (and to nothing else, even when the link is missing), else to /dev/ttyS(n-1).
+// names (and to nothing else, even when the link is missing); without the variable to the link in
+// the default ports folder when there is one, else to /dev/ttyS(n-1).
 #pragma once
 
 #include <QIODevice>
@@ -11,6 +12,15 @@
 
 // "none", then "COM1" .. "COM255": index n is "COM" followed by n.
 QStringList SerialPortItems();
+
+class QComboBox;
+
+// Fills a port drop-down with those items; it shows 9 of them when dropped down, in every style.
+void FillPortList(QComboBox& list);
+
+// Where COMn links are looked for (swift-sim makes them there): QS540_PORTS_DIR when set, else
+// $XDG_RUNTIME_DIR/qs540-ports, else /tmp/qs540-ports-<uid>. Empty on Windows.
+QString PortsFolder();
 
 // The system's name for a COMn item (unchanged on Windows).
 QString ResolveSerialPortName(const QString& comName);

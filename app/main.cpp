@@ -5,21 +5,31 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/DisplayCheck.h"
 #include "app/EventLoop.h"
 #include "app/Headless.h"
 #include "app/IndicatorUnit.h"
 #include "app/QS540CalibUnit.h"
+#include "klxwin/KlxWinFonts.h"
 #include "klxwin/KlxWinStatus.h"
 
 int main(int argc, char** argv) {
     // Headless means no window on any screen, the legal display's included; --help and
     // --version need no screen either.
-    if (NeedsNoScreen(argc, argv)) {
+    const bool screenless = NeedsNoScreen(argc, argv);
+    if (screenless) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         QuietenWindowSystemNotes();
+    } else if (NoDisplayNamed()) {
+        ReportNoDisplay();
+        return kNoDisplayExitCode;
+    } else {
+        CatchUnreachableDisplay();
     }
 
     QApplication app(argc, argv);
+    if (!screenless) StopCatchingUnreachableDisplay();
+    PlatformInstallFonts();
     QApplication::setApplicationName(QStringLiteral("qs540-calibration"));
     QApplication::setApplicationVersion(QStringLiteral("1.2.0"));
 
@@ -29,7 +39,7 @@ int main(int argc, char** argv) {
     KlxWin_Status();  // the status window exists before the application's own windows
     TFormMain formMain;
     TFormIndicator formIndicator(&formMain);
-    formMain.FormIndicator = &formIndicator;
+    formMain.AttachIndicator(&formIndicator);
     if (options.Headless) return RunHeadless(app, formMain, options);
     formMain.show();
     ApplyStartOptions(formMain, options);

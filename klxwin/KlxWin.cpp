@@ -73,7 +73,25 @@ std::int64_t MonotonicNow() {
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
 
+QString& LoadFailure() {
+    static QString failure;
+    return failure;
+}
+
+// The error box says only that the library could not be loaded; the status window's error list
+// also names the file and the loader's reason, for whoever has to mend it.
+TResultCode LibraryNotLoadable(const QString& reason) {
+    LoadFailure() = reason;
+    KlxWin_Status().AddErrorRow(ResultCodeText(rcLibraryNotLoadable) + QStringLiteral(" : ") +
+                                reason);
+    return rcLibraryNotLoadable;
+}
+
 }  // namespace
+
+QString KlxWin_LoadFailure() {
+    return LoadFailure();
+}
 
 const TKorvelComApi& KorvelComApi() {
     return Stack().Api;
@@ -94,9 +112,11 @@ TResultCode KlxWin_Init(TKluid Kluid, bool InitFlag, TOnStatus OnStatus) {
 
     auto& stack = Stack();
     const QString path = StackLibraryPath();
-    if (path.isEmpty()) return rcLibraryNotLoadable;
+    if (path.isEmpty())
+        return LibraryNotLoadable(QStringLiteral("KORVELCOM_LIBRARY is not an absolute path: %1")
+                                      .arg(qEnvironmentVariable("KORVELCOM_LIBRARY")));
     stack.Library.setFileName(path);
-    if (!stack.Library.load()) return rcLibraryNotLoadable;
+    if (!stack.Library.load()) return LibraryNotLoadable(stack.Library.errorString());
 
     TKorvelComApi api;
     if (!ResolveEntryPoints(stack.Library, api)) return rcFunctionNotInLibrary;

@@ -22,6 +22,10 @@
 // folder least of all.
 TResultCode KlxWin_Init(TKluid Kluid, bool InitFlag, TOnStatus OnStatus);
 
+// Why the stack library could not be loaded: the file tried and the loader's reason. Empty when
+// KlxWin_Init has not failed with rcLibraryNotLoadable.
+QString KlxWin_LoadFailure();
+
 // The resolved entry points. Every call into the stack goes through this table.
 const TKorvelComApi& KorvelComApi();
 

@@ -373,6 +373,10 @@ void TKlxWin_Status::SetError(TResultCode code) {
         });
 }
 
+void TKlxWin_Status::AddErrorRow(const QString& text) {
+    Report(ListViewErrors)->AddRow({TimeStampText(), text});
+}
+
 void TKlxWin_Status::SetLogString(const QString& value) {
     Change(
         suLog, [&] { FStatus.LogString = value; },

@@ -92,6 +92,9 @@ class TKlxWin_Status : public QWidget {
     void ConnectDevice(TKluid device, const TDevices& devices);
     void DisconnectDevice(TKluid device, const TDevices& devices);
     void SetError(TResultCode code);  // 56..69 are warnings, every other code an error
+    // A row of the errors list that is no stack error (the record and its callback stay as
+    // they are): what went wrong before the stack ran.
+    void AddErrorRow(const QString& text);
 
     // The transfer log: one finished line into the record, the list and the daily file.
     void SetLogString(const QString& value);  // may raise TLogFileError

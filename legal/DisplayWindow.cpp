@@ -1,12 +1,15 @@
 #include "legal/DisplayWindow.h"
 
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace legalqs540 {
@@ -35,12 +38,19 @@ constexpr int kReservedDigits = 7;
 // What stands in the digits' place while there is no valid weight.
 constexpr int kDashes = 4;
 
+// How often one showing corrects the frame's place before it accepts where the window is.
+constexpr int kMaxCorrections = 4;
+// How long after a showing the frame's place is looked at, and how often.
+constexpr int kPlacingTimeMs = 3000;
+constexpr int kPlacingCheckMs = 20;
+
 }  // namespace
 
 DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
     : QWidget(owner, Qt::Tool | (options.stayOnTop ? Qt::WindowStaysOnTopHint : Qt::Widget)),
       timer_(new QTimer(this)),
-      frameTimer_(new QTimer(this)) {
+      frameTimer_(new QTimer(this)),
+      placingTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("LegalQS540Display"));
     setWindowTitle(QStringLiteral("LegalQS540"));
     setAttribute(Qt::WA_StyledBackground);
@@ -129,6 +139,12 @@ DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
     // Wide enough for the usual texts from the start, so the window keeps its size as they arrive.
     setMinimumWidth(480);
 
+    placingTimer_->setInterval(kPlacingCheckMs);
+    connect(placingTimer_, &QTimer::timeout, this, [this] {
+        if (++placingTicks_ * kPlacingCheckMs > kPlacingTimeMs) placingTimer_->stop();
+        CorrectPlacement();
+    });
+
     timer_->setInterval(options.checkPeriodMs);
     connect(timer_, &QTimer::timeout, this, [this] {
         if (tick_) tick_();
@@ -151,6 +167,83 @@ void DisplayWindow::RequestFrame() {
     const qint64 periodMs = std::clamp<qint64>(qRound64(1000.0 / rateHz), 1, 50);
     const qint64 sinceLast = lastFrame_.isValid() ? lastFrame_.elapsed() : periodMs;
     frameTimer_->start(static_cast<int>(std::max<qint64>(0, periodMs - sinceLast)));
+}
+
+void DisplayWindow::PlaceFrameAt(QPoint topLeft) {
+    target_ = topLeft;
+    placing_ = true;
+    corrections_ = 0;
+    move(topLeft);
+    // Asks the window manager to put the frame there (north-west gravity), where a plain move
+    // before the first showing could only place the client area.
+    if (QWindow* handle = windowHandle()) handle->setFramePosition(topLeft);
+    // The window manager frames the window some time after it is shown, and Qt learns the
+    // frame's size without an event of its own: look until the frame is where it belongs.
+    placingTicks_ = 0;
+    placingTimer_->start();
+}
+
+void DisplayWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Every showing by the program puts the frame back where Init said; a restore by the window
+    // manager leaves the window where the user had it.
+    if (!event->spontaneous() && target_) PlaceFrameAt(*target_);
+}
+
+bool DisplayWindow::event(QEvent* event) {
+    const bool result = QWidget::event(event);
+    // Before the window manager has framed the window, move() can only place the client area;
+    // once the frame is known, place the frame itself.
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Expose:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            CorrectPlacement();
+            break;
+        default:
+            break;
+    }
+    return result;
+}
+
+void DisplayWindow::CorrectPlacement() {
+    if (!placing_ || !target_ || correcting_) return;
+    if (!isVisible()) return;
+    // The frame around this window, or while the window system has not told it yet, the one
+    // around the owner: the same window manager draws both alike.
+    const auto margins = [](const QWidget& window) {
+        const QRect frame = window.frameGeometry();
+        const QRect client = window.geometry();
+        return QPoint(client.left() - frame.left(), client.top() - frame.top());
+    };
+    QPoint offset = margins(*this);
+    const bool own = !offset.isNull();
+    if (!own && parentWidget()) offset = margins(*parentWidget()->window());
+    if (offset.isNull()) return;  // not framed yet (or no window manager)
+    // A window manager that will not put the frame there is not argued with for ever.
+    if (geometry().topLeft() - offset == *target_ || ++corrections_ > kMaxCorrections) {
+        if (own) {
+            placing_ = false;
+            placingTimer_->stop();
+        }
+        return;
+    }
+    correcting_ = true;
+    if (own)
+        move(*target_);  // places the frame
+    else if (QWindow* handle = windowHandle())
+        handle->setPosition(*target_ + offset);  // places the client area below the frame
+    correcting_ = false;
+}
+
+void DisplayWindow::closeEvent(QCloseEvent* event) {
+    // A legal display stays up while the program runs; only the program takes it down.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 QLabel* DisplayWindow::AddAnnunciator(const QString& text, const char* name) {
@@ -178,7 +271,8 @@ void DisplayWindow::Render(const ScaleValues& values, std::optional<std::int64_t
         weightText = QString(kDashes, QLatin1Char('-'));
     }
     weight_->setText(weightText);
-    unit_->setText(unit);
+    // A range message is not a weight: it carries no unit.
+    unit_->setText(w && (w->overload || w->underload) ? QString() : unit);
 
     stable_->setEnabled(w && w->stable);
     zero_->setEnabled(w && w->centreOfZero);

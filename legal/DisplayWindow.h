@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -40,7 +41,17 @@ class DisplayWindow : public QWidget {
 
     void Render(const ScaleValues& values, std::optional<std::int64_t> nowMs);
 
+    // Puts the window's outer frame, title bar included, at topLeft (screen pixels), now and on
+    // every later showing.
+    void PlaceFrameAt(QPoint topLeft);
+
+  protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    void CorrectPlacement();
     QLabel* AddAnnunciator(const QString& text, const char* name);
 
     std::function<void()> tick_;
@@ -48,6 +59,12 @@ class DisplayWindow : public QWidget {
     QTimer* timer_;
     QTimer* frameTimer_;
     QElapsedTimer lastFrame_;
+    std::optional<QPoint> target_;
+    bool placing_ = false;
+    bool correcting_ = false;
+    int corrections_ = 0;
+    QTimer* placingTimer_;
+    int placingTicks_ = 0;
     QLabel* stable_;
     QLabel* zero_;
     QLabel* net_;

@@ -1,5 +1,7 @@
 #include "legal/InfoDialog.h"
 
+#include <QFileInfo>
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -64,7 +66,10 @@ void InfoDialog::Render(const Identification& id, const ScaleValues& values) {
         id.crc32 ? QStringLiteral("0x") +
                        QStringLiteral("%1").arg(*id.crc32, 8, 16, QLatin1Char('0')).toUpper()
                  : QStringLiteral("unavailable"));
-    file_->setText(id.file.isEmpty() ? QStringLiteral("unknown") : id.file);
+    // The file's name identifies it; the folder it was installed in is the machine's business
+    // and stays in the tool tip.
+    file_->setText(id.file.isEmpty() ? QStringLiteral("unknown") : QFileInfo(id.file).fileName());
+    file_->setToolTip(id.file);
 
     const QString unit = UnitText(values.unit);
     kluid_->setText(OrNotRead<std::uint32_t>(values.kluid, &KluidText));

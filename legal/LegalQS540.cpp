@@ -47,11 +47,11 @@ class LegalDisplay {
             display_->SetTick([this] { Changed(); });
             display_->SetFrame([this] { Refresh(); });
             CloseWindowsWhenTheApplicationQuits();
-            display_->move(x, y);
+            display_->PlaceFrameAt(QPoint(x, y));
             Refresh();
             if (show) display_->show();
         } else {
-            display_->move(x, y);
+            display_->PlaceFrameAt(QPoint(x, y));
         }
         return true;
     }

@@ -120,7 +120,8 @@ std::string HelpText() {
 
 A simulated UTILCELL SWIFT reference weight indicator on a pseudo-terminal. The terminal's
 slave side is linked as COMn in the folder named by QS540_PORTS_DIR (created when missing;
-default $XDG_RUNTIME_DIR/qs540-ports, else /tmp/qs540-ports-<uid>). The link is removed on exit.
+default $XDG_RUNTIME_DIR/qs540-ports, else /tmp/qs540-ports-<uid>, where the program looks
+too). The link is removed on exit.
 
 Protocol: "P" CR is answered with the reading and CR, "Z" CR zeroes the reading (the present
 load becomes the zero). Other input is ignored. The reading is right-justified with leading

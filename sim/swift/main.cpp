@@ -123,7 +123,7 @@ int main(int Argc, char** Argv) {
         return Fail(Link.Error);
     }
     if (!Dir.FromEnvironment)
-        std::printf("swift-sim: QS540_PORTS_DIR is not set; using %s (give the program the same)\n",
+        std::printf("swift-sim: QS540_PORTS_DIR is not set; using %s, the program's default too\n",
                     Dir.Path.c_str());
     std::printf("swift-sim: %s is %s -> %s%s\n", Opt.Port.c_str(), Link.Path.c_str(),
                 Terminal.SlaveName.c_str(), Link.Replaced ? " (replaced an older link)" : "");

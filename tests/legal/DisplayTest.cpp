@@ -127,7 +127,9 @@ TEST_F(LegalDisplay, PeriodicalWeightIsShownAsSent) {
         SCOPED_TRACE(c.what);
         WriteData(kScale, c.v32, c.flags, c.v16);
         EXPECT_EQ(DisplayText("weight"), QString::fromLatin1(c.weight));
-        EXPECT_EQ(DisplayText("unit"), QStringLiteral("kg"));
+        // A range message is no weight and has no unit.
+        const bool rangeMessage = (c.flags & (kOverload | kUnderload)) != 0;
+        EXPECT_EQ(DisplayText("unit"), rangeMessage ? QString() : QStringLiteral("kg"));
         EXPECT_EQ(DisplayText("tare"), QString::fromLatin1(c.tare));
         EXPECT_EQ(DisplayText("netWeight"), QString::fromLatin1(c.net));
         EXPECT_EQ(DisplayText("validity"), c.valid ? QString() : QStringLiteral("NOT VALID"));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <algorithm>
 
 #include "LegalTestSupport.h"
@@ -29,6 +30,12 @@ QString InfoText(const char* name) {
     return Text(InfoWindow(), name);
 }
 
+QString InfoToolTip(const char* name) {
+    QWidget* window = InfoWindow();
+    const auto* label = window ? window->findChild<QLabel*>(QLatin1String(name)) : nullptr;
+    return label ? label->toolTip() : QString();
+}
+
 // zlib's CRC-32 of the whole file, as "0x" and 8 upper-case hex digits.
 QString ZlibCrc32Of(const QString& path) {
     QFile file(path);
@@ -49,7 +56,9 @@ TEST_F(LegalInfo, ShowsNameVersionAndTheChecksumOfItsOwnLibraryFile) {
     EXPECT_EQ(InfoText("infoName"), QStringLiteral("LegalQS540"));
     EXPECT_EQ(InfoText("infoVersion"), QStringLiteral(LEGALQS540_EXPECTED_VERSION));
     const QString library = QStringLiteral(LEGALQS540_FILE);
-    EXPECT_EQ(QFileInfo(InfoText("infoFile")).canonicalFilePath(),
+    // The file by name; where it lies on this machine only in the tool tip.
+    EXPECT_EQ(InfoText("infoFile"), QFileInfo(library).fileName());
+    EXPECT_EQ(QFileInfo(InfoToolTip("infoFile")).canonicalFilePath(),
               QFileInfo(library).canonicalFilePath());
     EXPECT_EQ(InfoText("infoChecksum"), ZlibCrc32Of(library));
 }

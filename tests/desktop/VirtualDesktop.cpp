@@ -1,0 +1,128 @@
+#include "tests/desktop/VirtualDesktop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <csignal>
+#include <string>
+
+namespace {
+
+// Starts a program with standard output and error going nowhere; keepFd stays open in it.
+pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1,
+            const std::string& display = {}) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    // Gone with the test program, also when it crashes.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    for (int fd = 3; fd < 256; ++fd)
+        if (fd != keepFd) ::close(fd);
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+void End(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+}  // namespace
+
+bool TVirtualDesktop::Start() {
+    int fds[2];
+    if (::pipe(fds) != 0) return FError = QStringLiteral("no pipe"), false;
+    // -displayfd: the server takes the first free display number and writes it to the pipe.
+    FServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                     "-nolisten", "tcp"},
+                    fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 45000) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 500) <= 0) continue;
+        char c;
+        if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    ::close(fds[0]);
+    if (number.empty()) {
+        End(FServer);
+        FError = QStringLiteral("Xvfb gave no display number; is it installed?");
+        return false;
+    }
+    FDisplay = QStringLiteral(":") + QString::fromStdString(number);
+    FWindowManager = Spawn({"openbox", "--sm-disable"}, -1, FDisplay.toStdString());
+    clock.restart();
+    while (clock.elapsed() < 45000 && !WindowManagerReady()) {
+        int status = 0;
+        if (::waitpid(FWindowManager, &status, WNOHANG) == FWindowManager) {
+            FWindowManager = -1;
+            break;
+        }
+    }
+    if (FWindowManager <= 0 || !WindowManagerReady()) {
+        End(FWindowManager);
+        End(FServer);
+        FError = QStringLiteral("openbox did not start on %1; is it installed?").arg(FDisplay);
+        return false;
+    }
+    return true;
+}
+
+bool TVirtualDesktop::WindowManagerReady() const {
+    QProcess xprop;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+    xprop.setProcessEnvironment(environment);
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!xprop.waitForFinished(5000)) return false;
+    return xprop.readAllStandardOutput().contains("window id");
+}
+
+void TVirtualDesktop::Stop() {
+    End(FWindowManager);
+    End(FServer);
+}
+
+QString RunDesktopTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), Desktop().Display());
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0) return {};
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    if (condition()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition() || clock.elapsed() > timeoutMs) loop.quit();
+    });
+    check.start(10);
+    loop.exec();
+    return condition();
+}
