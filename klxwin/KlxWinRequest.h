@@ -80,10 +80,11 @@ TResultCode WriteRequest(D* Parameter, TKluid Kluid, std::uint32_t Timeout, bool
 KLXWIN_VALUE_TYPES(KLXWIN_DEFINE_REQUEST_ALIASES)
 #undef KLXWIN_DEFINE_REQUEST_ALIASES
 
-// Block transfers: one at a time (312 while one runs). The read empties BlockData and asks for
-// the chunk of SubindexA; the write keeps the whole value in BlockData and sends its first chunk.
-// The dispatch carries either on chunk by chunk and calls the descriptor's confirmation handler
-// at the end. Each chunk request is confirmed and carries Timeout.
+// Block transfers: one at a time (312 while one runs); a write value longer than the block's
+// chunks can carry is refused with 311 before anything is sent. The read empties BlockData and asks
+// for the chunk of SubindexA; the write keeps the whole value in BlockData and sends its first
+// chunk. The dispatch carries either on chunk by chunk and calls the descriptor's confirmation
+// handler at the end. Each chunk request is confirmed and carries Timeout.
 TResultCode ReadRequestBlock(PParameterBlock Parameter, TKluid Kluid, std::uint32_t Timeout);
 TResultCode WriteRequestBlock(PParameterBlock Parameter, TKluid Kluid, std::uint32_t Timeout,
                               const TBlockData& Value);

@@ -319,6 +319,34 @@ TEST_F(BlockDispatchTest, ReadFailureEndsWithTheBytesSoFar) {
     EXPECT_FALSE(BlockTransfer().BlockBusy);
 }
 
+TEST_F(BlockDispatchTest, FailedReadLetsItsHandlerStartTheNextTransfer) {
+    std::vector<TResultCode> retries;
+    Block->OnReadConfirmation = [&](PParameterBlock d, TKluid kluid, const TBlockData&,
+                                    TResultCode e) {
+        if (e != 0 && retries.empty()) retries.push_back(ReadRequestBlock(d, kluid, 250));
+    };
+    ASSERT_EQ(ReadRequestBlock(Block, kScale, 250), 0u);
+    Confirm(true, 0, {}, 20);
+    EXPECT_EQ(retries, std::vector<TResultCode>{0});
+    EXPECT_TRUE(BlockTransfer().BlockBusy);  // the retry runs
+    ASSERT_EQ(Stack().Calls.size(), 2u);
+    EXPECT_EQ(Stack().Calls[1].As<TReadRequestRecord>().Subindex, 0u);
+}
+
+// The block 0 .. 2 carries 8 + 7 + 7 bytes.
+TEST_F(BlockDispatchTest, WriteLongerThanTheBlockIsRefusedAtTheStart) {
+    for (const auto& [size, expected] :
+         {std::pair<std::size_t, TResultCode>{23, 311}, {30, 311}, {22, 0}}) {
+        SCOPED_TRACE(size);
+        BlockTransfer() = {};
+        Stack().Calls.clear();
+        EXPECT_EQ(WriteRequestBlock(Block, kScale, 250, TBlockData(size, 1)), expected);
+        EXPECT_EQ(BlockTransfer().BlockBusy, expected == 0);
+        EXPECT_EQ(Stack().Calls.size(), expected == 0 ? 1u : 0u);
+        EXPECT_TRUE(Lines.last().contains("\tData length mismatch\t") == (expected != 0));
+    }
+}
+
 TEST_F(BlockDispatchTest, WriteSendsTheValueChunkByChunk) {
     TBlockData value(15);
     for (std::size_t i = 0; i < value.size(); ++i) value[i] = static_cast<std::uint8_t>(i + 1);
