@@ -7,6 +7,7 @@
 
 #include "app/Headless.h"
 #include "app/IndicatorUnit.h"
+#include "app/LogFileFailures.h"
 #include "app/QS540CalibUnit.h"
 #include "klxwin/KlxWinStatus.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     TFormMain formMain;
     TFormIndicator formIndicator(&formMain);
     formMain.FormIndicator = &formIndicator;
+    ReportLogFileFailures(&formMain);
     if (options.Headless) return RunHeadless(app, formMain, options);
     formMain.show();
     ApplyStartOptions(formMain, options);

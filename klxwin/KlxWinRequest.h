@@ -4,7 +4,7 @@
 // confirmation. 305: the stack is not started; 306: the descriptor belongs to another device
 // class than the KLUID's (nothing is sent; a KLUID of 0 is no wildcard here). With logging on,
 // each request that reached the class check writes its log line; a log file that cannot be
-// written raises TLogFileError after the record has gone to the stack.
+// written costs that line only.
 #pragma once
 
 #include <cstdint>
