@@ -33,10 +33,10 @@ TEST(LogFileFailures, ShownOnceFromTheEventLoop) {
     QWidget parent;
     ReportLogFileFailures(&parent);
     TKlxWin_Status& status = KlxWin_Status();
-    status.SetLogFileName(dir.filePath("missing/x.log"));
+    status.SetLogFileName(dir.filePath("missing/private/x.log"));
     status.SetLogging(true);
     status.SetLogString("a");
-    status.SetLogString("b");    // logging is off by now: not even tried
+    status.SetError(20);         // a later event: logging is off by now, so no second try
     EXPECT_TRUE(shown.empty());  // not from inside the code that logged
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
@@ -113,8 +113,11 @@ TEST(LogFileFailures, DiskFillingMidRunLeavesWholeLines) {
     const QByteArray bytes = log.readAll();
     EXPECT_GT(bytes.size(), 2000);  // it took lines until it was full
     EXPECT_TRUE(bytes.endsWith("\r\n"));
-    for (const QByteArray& line : bytes.split('\n'))
-        if (!line.isEmpty()) EXPECT_EQ(line.count('\t'), 11) << line.constData();
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_EQ(line.count('\t'), 11) << line.constData();
+        }
+    }
 }
 #endif
 

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <stdexcept>
 
 #include "EngineFixture.h"
@@ -253,6 +254,37 @@ TEST_F(DispatchTest, ExceptionInAHandlerEndsInOneBeep) {
     const auto i = Indication(kScale, 41, 8, {1, 2, 3, 4, 5, 6, 7}, true);
     EXPECT_EQ(SendIndication(&i), 0u);
     EXPECT_EQ(Beeps, 2);
+}
+
+// A log file that stops taking lines costs the lines only: the request is made, the confirmation
+// reaches its handler, an unhandled indication gets its default response, and no beep says that
+// something threw. Logging is off from the first failure on.
+TEST_F(DispatchTest, FailingLogFileCostsTheLinesOnly) {
+    KlxWin_Status().SetLogFileName(LogDir.filePath("missing/private/transfer.log"));
+    auto* weight = RegisterParameterReal32(200, 41, 1, "weight", acRO);
+    std::vector<float> weights;
+    weight->OnReadConfirmation = [&](PParameterReal32, TKluid, float v, TResultCode) {
+        weights.push_back(v);
+    };
+    RegisterParameterUInt8(200, 9, 0, "mode", acRW);
+
+    EXPECT_EQ(ReadRequestReal32(weight, kScale, 2000), 0u);
+    EXPECT_FALSE(KlxWin_Status().Logging());
+    const float value = 1250.5f;
+    std::vector<std::uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    const auto c = Confirmation(kScale, 41, 1, bytes, 0);
+    ReadConfirmation(&c);
+    KlxWin_Status().SetLogging(true);  // fails again at the indication's line
+    const auto w = Indication(kScale, 9, 0, {1}, true);
+    EXPECT_EQ(WriteIndication(&w), 0u);
+
+    EXPECT_EQ(weights, std::vector<float>{1250.5f});
+    ASSERT_EQ(Stack().Calls.size(), 2u);
+    EXPECT_EQ(Stack().Calls[0].As<TReadRequestRecord>().Index, 41);
+    EXPECT_EQ(Stack().Calls[1].As<TResponseRecord>().Result, 309u);
+    EXPECT_EQ(Beeps, 0);
+    EXPECT_FALSE(KlxWin_Status().Logging());
 }
 
 // Block transfers run chunk by chunk through the confirmations.
