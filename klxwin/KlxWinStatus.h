@@ -3,6 +3,9 @@
 // Every write goes through a setter or method of the one TKlxWin_Status object and does four
 // things in order: store the value, set Updated, call OnStatus with a copy of the record, then
 // bring the window's lists up to date (so a callback that reads the window sees the old lists).
+// The counts, written on every transfer, reach the list only while the window is shown; a hidden
+// window brings them up to date when it is shown again. The record's strings and device list are
+// implicitly shared, so the copy for a notification duplicates nothing.
 #pragma once
 
 #include <QString>
@@ -102,6 +105,9 @@ class TKlxWin_Status : public QWidget {
     // The log file stopped taking lines; `reason` names the file and the cause.
     void LogFileFailed(const QString& reason);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void StopLogging(const QString& reason);
     template <class Store, class Show>
@@ -111,6 +117,7 @@ class TKlxWin_Status : public QWidget {
 
     TStatus FStatus;
     bool FLogging = false;
+    std::uint8_t FStaleCounts = 0;  // bit n: row n of the counts written while hidden
 
     QTabWidget* PageControl;
     QWidget* TabSheetStack;
