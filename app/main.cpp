@@ -9,6 +9,7 @@
 #include "app/EventLoop.h"
 #include "app/Headless.h"
 #include "app/IndicatorUnit.h"
+#include "app/LogFileFailures.h"
 #include "app/QS540CalibUnit.h"
 #include "klxwin/KlxWinFonts.h"
 #include "klxwin/KlxWinStatus.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     TFormMain formMain;
     TFormIndicator formIndicator(&formMain);
     formMain.AttachIndicator(&formIndicator);
+    ReportLogFileFailures(&formMain);
     if (options.Headless) return RunHeadless(app, formMain, options);
     formMain.show();
     ApplyStartOptions(formMain, options);

@@ -189,8 +189,9 @@ void HandleBlockReadConfirmation(PParameterBlock d, const TConfirmationRecord& r
             LogReadConfirmation(r.Kluid, r.Index, r.Subindex, d->Name, d->TypeStr, chunkText,
                                 Text(handler ? result : rcNoReadConfirmationCallback),
                                 CallbackText(bool(handler)));
-        if (handler) handler(d, r.Kluid, transfer.BlockData, result);
+        // Ended before the handler hears of it, so that it can start the next transfer.
         transfer.BlockBusy = false;
+        if (handler) handler(d, r.Kluid, transfer.BlockData, result);
         return;
     }
 

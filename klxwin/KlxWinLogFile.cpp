@@ -1,26 +1,26 @@
 #include "klxwin/KlxWinLogFile.h"
 
+#include <QDir>
 #include <QFile>
-#include <QStringEncoder>
-#include <cerrno>
-#include <cstring>
-
-#include "klxwin/KlxWinStatus.h"
-
-#ifdef Q_OS_WIN
 #include <QFileInfo>
-#else
+#include <QStringEncoder>
+
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 #endif
 
 namespace {
 
-[[noreturn]] void Fail(const QString& fileName, const QString& reason) {
-    throw TLogFileError(
-        QStringLiteral("Cannot write the log file %1: %2").arg(fileName, reason).toStdString());
+QString Failure(const QString& fileName, const QString& reason) {
+    return QStringLiteral("Cannot write the log file %1: %2")
+        .arg(QDir::toNativeSeparators(fileName), reason);
 }
 
 QByteArray FileBytes(bool created, const QString& header, const QString& line) {
@@ -49,66 +49,121 @@ QByteArray LogFileText(const QString& text) {
 
 #ifdef Q_OS_WIN
 
+QString LogFolder() {
+    return QDir::toNativeSeparators(QDir::tempPath() + QDir::separator());
+}
+
 // The per-user temporary folder is not shared, so the plain append is kept here.
-void AppendLogFileLine(const QString& fileName, const QString& header, const QString& line) {
+QString AppendLogFileLine(const QString& fileName, const QString& header, const QString& line) {
     const bool created = !QFileInfo::exists(fileName);
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) Fail(fileName, file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return Failure(fileName, file.errorString());
+    const qint64 before = file.size();
     const QByteArray bytes = FileBytes(created, header, line);
-    if (file.write(bytes) != bytes.size() || !file.flush()) Fail(fileName, file.errorString());
+    if (file.write(bytes) == bytes.size() && file.flush()) return {};
+    const QString reason = file.errorString();
+    file.resize(before);
     file.close();
+    if (created) file.remove();
+    return Failure(fileName, reason);
 }
 
 #else
 
-namespace {
-
-[[noreturn]] void FailErrno(const QString& fileName) {
-    Fail(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+QString LogFolder() {
+    // QDir::tempPath() is empty when TMPDIR names a folder that does not exist.
+    QString temp = QDir::tempPath();
+    if (temp.isEmpty()) temp = QDir::cleanPath(qEnvironmentVariable("TMPDIR"));
+    if (temp.isEmpty()) temp = QStringLiteral("/tmp");
+    return QFileInfo(temp).absoluteFilePath() + QStringLiteral("/qs540-calibration-") +
+           QString::number(::geteuid()) + u'/';
 }
 
-}  // namespace
+namespace {
 
-void AppendLogFileLine(const QString& fileName, const QString& header, const QString& line) {
-    const QByteArray path = QFile::encodeName(fileName);
-    // Neither open follows a link, so a name planted in a shared folder cannot redirect the log;
-    // O_NONBLOCK keeps a planted FIFO from hanging the program.
-    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    bool created = true;
-    int fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 && errno == EEXIST) {
-        created = false;
-        fd = ::open(path.constData(), flags);
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes a descriptor when it goes out of scope.
+struct TFd {
+    int Fd = -1;
+    ~TFd() {
+        if (Fd >= 0) ::close(Fd);
     }
-    if (fd < 0) FailErrno(fileName);
+};
 
+// The folder, created for this user alone when missing; refused when it is a link, belongs to
+// someone else or others may write into it. Returns the open folder or the reason.
+QString OpenPrivateFolder(const QByteArray& folder, TFd& fd) {
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return ErrnoText(errno);
+    fd.Fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd.Fd < 0)
+        return errno == ENOTDIR || errno == ELOOP
+                   ? QStringLiteral("its folder is a link or no folder")
+                   : ErrnoText(errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        FailErrno(fileName);
-    }
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-        ::close(fd);
-        Fail(fileName, QStringLiteral("not a regular file of this user"));
-    }
+    if (::fstat(fd.Fd, &info) != 0) return ErrnoText(errno);
+    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("its folder is not a private folder of this user");
+    return {};
+}
 
-    const QByteArray bytes = FileBytes(created, header, line);
+// Writes all of `bytes`, or reports why not.
+QString WriteAll(int fd, const QByteArray& bytes) {
     qsizetype written = 0;
     while (written < bytes.size()) {
         const auto n = ::write(fd, bytes.constData() + written,
                                static_cast<std::size_t>(bytes.size() - written));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            errno = error;
-            FailErrno(fileName);
-        }
+        if (n < 0) return ErrnoText(errno);
+        if (n == 0) return ErrnoText(EIO);
         written += n;
     }
-    if (::close(fd) != 0) FailErrno(fileName);
+    return {};
+}
+
+}  // namespace
+
+QString AppendLogFileLine(const QString& fileName, const QString& header, const QString& line) {
+    const QFileInfo info(fileName);
+    TFd folder;
+    if (QString reason = OpenPrivateFolder(QFile::encodeName(info.absolutePath()), folder);
+        !reason.isEmpty())
+        return Failure(fileName, reason);
+
+    // Opened inside the checked folder, never through a link; O_NONBLOCK keeps a FIFO from
+    // hanging the program.
+    const QByteArray name = QFile::encodeName(info.fileName());
+    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    bool created = true;
+    TFd file;
+    file.Fd = ::openat(folder.Fd, name.constData(), flags | O_CREAT | O_EXCL, 0600);
+    if (file.Fd < 0 && errno == EEXIST) {
+        created = false;
+        file.Fd = ::openat(folder.Fd, name.constData(), flags);
+    }
+    if (file.Fd < 0) return Failure(fileName, ErrnoText(errno));
+
+    struct stat fileInfo {};
+    if (::fstat(file.Fd, &fileInfo) != 0) return Failure(fileName, ErrnoText(errno));
+    if (!S_ISREG(fileInfo.st_mode) || fileInfo.st_uid != ::geteuid())
+        return Failure(fileName, QStringLiteral("not a regular file of this user"));
+
+    const QString reason = WriteAll(file.Fd, FileBytes(created, header, line));
+    if (!reason.isEmpty()) {
+        // Whole lines or nothing: a torn line (a full disk, a size limit) is cut off again,
+        // and a file made by this call goes, so that the next one starts with the header.
+        if (created)
+            ::unlinkat(folder.Fd, name.constData(), 0);
+        else if (::ftruncate(file.Fd, fileInfo.st_size) != 0)
+            return Failure(fileName, reason + QStringLiteral("; the last line may be torn"));
+        return Failure(fileName, reason);
+    }
+    const int fd = std::exchange(file.Fd, -1);
+    if (::close(fd) != 0) return Failure(fileName, ErrnoText(errno));
+    return {};
 }
 
 #endif

@@ -41,6 +41,10 @@ TResultCode WriteRequestBlock(PParameterBlock Parameter, TKluid Kluid, std::uint
                               const TBlockData& Value) {
     TResultCode result = BlockStartRefusal(Parameter, Kluid);
     if (result == rcNotInitialized) return result;
+    // A value that the block's chunks cannot carry would lose its tail without a word.
+    if (result == rcNoError &&
+        Value.size() > BlockByteCount(Parameter->SubindexA, Parameter->SubindexB))
+        result = rcDataLengthMismatch;
     QString valueText;
     if (result == rcNoError) {
         auto& transfer = BlockTransfer();

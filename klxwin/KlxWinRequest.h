@@ -4,7 +4,7 @@
 // confirmation. 305: the stack is not started; 306: the descriptor belongs to another device
 // class than the KLUID's (nothing is sent; a KLUID of 0 is no wildcard here). With logging on,
 // each request that reached the class check writes its log line; a log file that cannot be
-// written raises TLogFileError after the record has gone to the stack.
+// written costs that line only.
 #pragma once
 
 #include <cstdint>
@@ -80,10 +80,11 @@ TResultCode WriteRequest(D* Parameter, TKluid Kluid, std::uint32_t Timeout, bool
 KLXWIN_VALUE_TYPES(KLXWIN_DEFINE_REQUEST_ALIASES)
 #undef KLXWIN_DEFINE_REQUEST_ALIASES
 
-// Block transfers: one at a time (312 while one runs). The read empties BlockData and asks for
-// the chunk of SubindexA; the write keeps the whole value in BlockData and sends its first chunk.
-// The dispatch carries either on chunk by chunk and calls the descriptor's confirmation handler
-// at the end. Each chunk request is confirmed and carries Timeout.
+// Block transfers: one at a time (312 while one runs); a write value longer than the block's
+// chunks can carry is refused with 311 before anything is sent. The read empties BlockData and asks
+// for the chunk of SubindexA; the write keeps the whole value in BlockData and sends its first
+// chunk. The dispatch carries either on chunk by chunk and calls the descriptor's confirmation
+// handler at the end. Each chunk request is confirmed and carries Timeout.
 TResultCode ReadRequestBlock(PParameterBlock Parameter, TKluid Kluid, std::uint32_t Timeout);
 TResultCode WriteRequestBlock(PParameterBlock Parameter, TKluid Kluid, std::uint32_t Timeout,
                               const TBlockData& Value);

@@ -9,16 +9,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <exception>
 #include <initializer_list>
 
 #include "klxwin/KlxWinConvert.h"
 #include "klxwin/KlxWinLog.h"
 #include "klxwin/KlxWinLogFile.h"
-#include "klxwin/KlxWinPlatform.h"
 #include "klxwin/ResultCodes.h"
 
 namespace {
@@ -54,7 +53,7 @@ QString LogHeader() {
 
 QString DailyLogFileName() {
     const QDate today = QDate::currentDate();
-    return PlatformTempFolder() +
+    return LogFolder() +
            QString::asprintf("%.4d%.2d%.2d.log", today.year(), today.month(), today.day());
 }
 
@@ -358,18 +357,9 @@ void TKlxWin_Status::SetError(TResultCode code) {
     Change(
         warning ? suWarning : suError, [&] { (warning ? FStatus.Warning : FStatus.Error) = code; },
         [&] {
-            // The error's row belongs in its list even when the log file cannot be written.
-            std::exception_ptr logFailure;
-            if (FLogging) {
-                try {
-                    SetLogString(StackErrorLine(ResultCodeText(code)));
-                } catch (const TLogFileError&) {
-                    logFailure = std::current_exception();
-                }
-            }
+            if (FLogging) SetLogString(StackErrorLine(ResultCodeText(code)));
             Report(warning ? ListViewWarnings : ListViewErrors)
                 ->AddRow({TimeStampText(), ResultCodeText(code)});
-            if (logFailure) std::rethrow_exception(logFailure);
         });
 }
 
@@ -395,13 +385,24 @@ void TKlxWin_Status::SetLogString(const QString& value) {
             Report(ListViewLog)->AddRow(texts);
             while (ListViewLog->topLevelItemCount() > LogRowLimit)
                 delete ListViewLog->takeTopLevelItem(0);
-            AppendLogFileLine(LogFileName, LogHeader(), value);
+            const QString failure = AppendLogFileLine(LogFileName, LogHeader(), value);
+            if (!failure.isEmpty()) return StopLogging(failure);
             Report(ListViewLog)->ScrollDownOneLine();
         });
 }
 
+// Switching off keeps one failure from becoming one per event, and shows the technician that
+// the log has stopped.
+void TKlxWin_Status::StopLogging(const QString& reason) {
+    SetLogging(false);
+    Report(ListViewErrors)->AddRow({TimeStampText(), reason});
+    emit LogFileFailed(reason);
+}
+
 void TKlxWin_Status::SetLogging(bool value) {
     FLogging = value;
+    const QSignalBlocker noClick(CheckBoxLogging);
+    CheckBoxLogging->setChecked(value);
 }
 
 void TKlxWin_Status::CheckBoxLoggingClick() {

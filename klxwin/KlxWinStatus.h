@@ -12,7 +12,6 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 
 #include "klxwin/KlxWinTypes.h"
 
@@ -59,14 +58,6 @@ struct TStatus {
 // The application's status callback; it works on its own copy of the record.
 using TOnStatus = std::function<void(TStatus Status)>;
 
-// Raised by SetLogString when the log file cannot be written, after the record has been updated
-// and the row added. The runner step turns it into a beep; event handlers show it in an error
-// box. Logging stays on.
-class TLogFileError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 class TKlxWin_Status : public QWidget {
     Q_OBJECT
   public:
@@ -96,11 +87,14 @@ class TKlxWin_Status : public QWidget {
     // they are): what went wrong before the stack ran.
     void AddErrorRow(const QString& text);
 
-    // The transfer log: one finished line into the record, the list and the daily file.
-    void SetLogString(const QString& value);  // may raise TLogFileError
+    // The transfer log: one finished line into the record, the list and the daily file. When
+    // the file cannot take the line, only the line is lost: logging switches off (the check box
+    // unticked), the errors list gets a row with the reason and LogFileFailed tells the
+    // application, once for the failure rather than once per event.
+    void SetLogString(const QString& value);
     bool Logging() const { return FLogging; }
-    void SetLogging(bool value);
-    QString LogFileName;  // fixed at creation
+    void SetLogging(bool value);  // the check box follows
+    QString LogFileName;          // fixed at creation
     // Points the log at another file (tests); use it before the first line.
     void SetLogFileName(const QString& fileName);
 
@@ -110,10 +104,15 @@ class TKlxWin_Status : public QWidget {
     void ButtonErrorsClearClick();
     void ButtonWarningsClearClick();
 
+  signals:
+    // The log file stopped taking lines; `reason` names the file and the cause.
+    void LogFileFailed(const QString& reason);
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    void StopLogging(const QString& reason);
     template <class Store, class Show>
     void Change(TStatusUpdated updated, Store store, Show show);
     void ShowCount(int row, std::uint32_t value);

@@ -121,6 +121,9 @@ class LegalDisplay {
     }
 
     void Refresh() {
+        // A late call after the application object went away without a quit (a callback, say)
+        // keeps its value but draws nothing: the windows are beyond use by then.
+        if (!OnWindowThread()) return;
         if (display_) display_->Render(values_, Now());
         if (info_) info_->Render(OwnIdentification(), values_);
     }
@@ -138,6 +141,12 @@ class LegalDisplay {
         if (connectedApp_ == app) return;
         connectedApp_ = app;
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { DeleteWindows(); });
+        // Gone without a quit: its windows cannot be used or deleted any more; a later
+        // application gets new ones.
+        QObject::connect(app, &QObject::destroyed, [this] {
+            display_.clear();
+            info_.clear();
+        });
     }
 
     void DeleteWindows() {
@@ -233,6 +242,7 @@ void LEGALQS540_CALL LegalQS540_ShowInfo(void) noexcept {
     Guarded([] { TheDisplay().ShowInfo(); });
 }
 
+#ifdef LEGALQS540_TESTING
 void LEGALQS540_CALL LegalQS540Testing_SetClock(LegalQS540Testing_Clock clock) noexcept {
     Guarded([&] { TheDisplay().SetClock(clock); });
 }
@@ -240,5 +250,6 @@ void LEGALQS540_CALL LegalQS540Testing_SetClock(LegalQS540Testing_Clock clock) n
 void LEGALQS540_CALL LegalQS540Testing_Reset(void) noexcept {
     Guarded([] { TheDisplay().Reset(); });
 }
+#endif
 
 }  // extern "C"

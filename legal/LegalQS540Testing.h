@@ -1,5 +1,8 @@
 /*
- * Test support for LegalQS540: hooks that tests use and the program never calls.
+ * Test support for LegalQS540: hooks that tests use and the program never calls. They exist only
+ * in the test build of the library (LegalQS540Testing); the library that ships exports the eight
+ * entry points of LegalQS540.h and nothing else, so no code in the program's process can freeze
+ * the display's clock or unbind its scale.
  */
 #ifndef LEGALQS540TESTING_H
 #define LEGALQS540TESTING_H

@@ -208,19 +208,23 @@ TEST_F(ConfigurationTest, TheWeightFollowsTheScaleWhileARefusalBoxIsOpen) {
     network.stop();
 }
 
-TEST_F(ConfigurationTest, ALogFileThatCannotBeWrittenIsShownNotFatal) {
+// A log file that cannot be written costs its lines only: the poll's request goes out, its weight
+// still reaches the panel, and logging switches off (the program's box for it: LogFailureTest).
+TEST_F(ConfigurationTest, ALogFileThatCannotBeWrittenCostsItsLinesOnly) {
     Start(kOneOfEach);
     Advance(200);
     QTemporaryDir folder;
     KlxWin_Status().SetLogFileName(folder.path());  // a folder where the file should be
     KlxWin_Status().SetLogging(true);
+    KorvelSim_SetLoad(0, 777);
+    KorvelSim_ClearRecords();
     Form->TimerWeightUnroundedTimer();
-    ASSERT_TRUE(WaitUntil([&] { return !Messages.empty(); }));
-    EXPECT_EQ(Messages[0].Caption, "Error");
-    EXPECT_TRUE(KlxWin_Status().Logging());
-    // The request went out before the line failed; the next tick works the same way.
-    Form->TimerWeightUnroundedTimer();
-    EXPECT_TRUE(WaitUntil([&] { return Messages.size() == 2u; }));
+    Advance(100);
+    QCoreApplication::processEvents();  // a box would open from the event loop
+    EXPECT_EQ(Received(KORVELSIM_READ_REQUEST).size(), 1u);
+    EXPECT_EQ(Form->PanelWeight->text(), "777 kg");
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_FALSE(KlxWin_Status().Logging());
 }
 
 TEST_F(ConfigurationTest, PeriodicalWeightsOnlyFromTheChosenScale) {

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <stdexcept>
 
 #include "EngineFixture.h"
@@ -255,6 +256,37 @@ TEST_F(DispatchTest, ExceptionInAHandlerEndsInOneBeep) {
     EXPECT_EQ(Beeps, 2);
 }
 
+// A log file that stops taking lines costs the lines only: the request is made, the confirmation
+// reaches its handler, an unhandled indication gets its default response, and no beep says that
+// something threw. Logging is off from the first failure on.
+TEST_F(DispatchTest, FailingLogFileCostsTheLinesOnly) {
+    KlxWin_Status().SetLogFileName(LogDir.filePath("missing/private/transfer.log"));
+    auto* weight = RegisterParameterReal32(200, 41, 1, "weight", acRO);
+    std::vector<float> weights;
+    weight->OnReadConfirmation = [&](PParameterReal32, TKluid, float v, TResultCode) {
+        weights.push_back(v);
+    };
+    RegisterParameterUInt8(200, 9, 0, "mode", acRW);
+
+    EXPECT_EQ(ReadRequestReal32(weight, kScale, 2000), 0u);
+    EXPECT_FALSE(KlxWin_Status().Logging());
+    const float value = 1250.5f;
+    std::vector<std::uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    const auto c = Confirmation(kScale, 41, 1, bytes, 0);
+    ReadConfirmation(&c);
+    KlxWin_Status().SetLogging(true);  // fails again at the indication's line
+    const auto w = Indication(kScale, 9, 0, {1}, true);
+    EXPECT_EQ(WriteIndication(&w), 0u);
+
+    EXPECT_EQ(weights, std::vector<float>{1250.5f});
+    ASSERT_EQ(Stack().Calls.size(), 2u);
+    EXPECT_EQ(Stack().Calls[0].As<TReadRequestRecord>().Index, 41);
+    EXPECT_EQ(Stack().Calls[1].As<TResponseRecord>().Result, 309u);
+    EXPECT_EQ(Beeps, 0);
+    EXPECT_FALSE(KlxWin_Status().Logging());
+}
+
 // Block transfers run chunk by chunk through the confirmations.
 class BlockDispatchTest : public EngineFixture {
   protected:
@@ -317,6 +349,34 @@ TEST_F(BlockDispatchTest, ReadFailureEndsWithTheBytesSoFar) {
     ASSERT_EQ(Ended.size(), 2u);
     EXPECT_EQ(Ended[1].second, 22u);
     EXPECT_FALSE(BlockTransfer().BlockBusy);
+}
+
+TEST_F(BlockDispatchTest, FailedReadLetsItsHandlerStartTheNextTransfer) {
+    std::vector<TResultCode> retries;
+    Block->OnReadConfirmation = [&](PParameterBlock d, TKluid kluid, const TBlockData&,
+                                    TResultCode e) {
+        if (e != 0 && retries.empty()) retries.push_back(ReadRequestBlock(d, kluid, 250));
+    };
+    ASSERT_EQ(ReadRequestBlock(Block, kScale, 250), 0u);
+    Confirm(true, 0, {}, 20);
+    EXPECT_EQ(retries, std::vector<TResultCode>{0});
+    EXPECT_TRUE(BlockTransfer().BlockBusy);  // the retry runs
+    ASSERT_EQ(Stack().Calls.size(), 2u);
+    EXPECT_EQ(Stack().Calls[1].As<TReadRequestRecord>().Subindex, 0u);
+}
+
+// The block 0 .. 2 carries 8 + 7 + 7 bytes.
+TEST_F(BlockDispatchTest, WriteLongerThanTheBlockIsRefusedAtTheStart) {
+    for (const auto& [size, expected] :
+         {std::pair<std::size_t, TResultCode>{23, 311}, {30, 311}, {22, 0}}) {
+        SCOPED_TRACE(size);
+        BlockTransfer() = {};
+        Stack().Calls.clear();
+        EXPECT_EQ(WriteRequestBlock(Block, kScale, 250, TBlockData(size, 1)), expected);
+        EXPECT_EQ(BlockTransfer().BlockBusy, expected == 0);
+        EXPECT_EQ(Stack().Calls.size(), expected == 0 ? 1u : 0u);
+        EXPECT_TRUE(Lines.last().contains("\tData length mismatch\t") == (expected != 0));
+    }
 }
 
 TEST_F(BlockDispatchTest, WriteSendsTheValueChunkByChunk) {

@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <functional>
@@ -8,12 +10,17 @@
 
 #include "StatusTestSupport.h"
 #include "klxwin/KlxWinLog.h"
+#include "klxwin/KlxWinLogFile.h"
 #include "klxwin/ResultCodes.h"
 
 #ifndef Q_OS_WIN
 #include <langinfo.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace {
@@ -204,71 +211,154 @@ TEST_F(LogFile, CheckBoxSwitchesLogging) {
 }
 
 // A name that cannot be written, or is taken by something other than a regular file of this
-// user, is a write failure: the record and the list still get the line, logging stays on.
-TEST_F(LogFile, WriteFailureIsRaisedAfterRecordAndRow) {
+// user in a folder of this user's own, costs the line in the file only: the record and the list
+// still get it, logging switches off with its box unticked, and the failure is told once.
+TEST_F(LogFile, FailureCostsTheLineAndStopsLoggingOnce) {
     struct TCase {
         const char* Name;
-        std::function<bool(const QString& path)> Plant;
+        QString File;  // relative to Dir
+        std::function<bool()> Plant;
     };
     const QString target = Dir.filePath("target");
+    const auto path = [&](const char* name) { return Dir.filePath(QString::fromLatin1(name)); };
     std::vector<TCase> cases = {
-        {"folder missing",
-         [&](const QString&) {
-             Status->SetLogFileName(Dir.filePath("missing/x.log"));
-             return true;
-         }},
-        {"directory in its place", [](const QString& p) { return QDir().mkdir(p); }},
+        {"temporary folder missing", "missing/private/x.log", [] { return true; }},
+        {"folder in the file's place", "folder.log",
+         [&] { return QDir().mkdir(path("folder.log")); }},
 #ifndef Q_OS_WIN
-        {"link to another file",
-         [&](const QString& p) {
+        {"link to another file", "link.log",
+         [&] {
              QFile t(target);
              return t.open(QIODevice::WriteOnly) && t.write("keep") == 4 && t.flush() &&
-                    QFile::link(target, p);
+                    QFile::link(target, path("link.log"));
          }},
-        {"dangling link",
-         [&](const QString& p) { return QFile::link(Dir.filePath("nowhere"), p); }},
-        {"fifo", [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; }},
+        {"dangling link", "dangling.log",
+         [&] { return QFile::link(path("nowhere"), path("dangling.log")); }},
+        {"fifo", "fifo.log",
+         [&] { return ::mkfifo(QFile::encodeName(path("fifo.log")), 0600) == 0; }},
+        {"its folder a link", "linked/x.log",
+         [&] { return QDir().mkdir(path("real")) && QFile::link(path("real"), path("linked")); }},
+        {"its folder open to others", "open/x.log",
+         [&] {
+             return QDir().mkdir(path("open")) &&
+                    ::chmod(QFile::encodeName(path("open")).constData(), 0777) == 0;
+         }},
 #endif
     };
 #ifndef Q_OS_WIN
     if (::geteuid() == 0) {  // only root can give a file away
-        cases.push_back({"file of another user", [](const QString& p) {
-                             QFile f(p);
+        cases.push_back({"file of another user", "given.log", [&] {
+                             QFile f(path("given.log"));
                              return f.open(QIODevice::WriteOnly) &&
-                                    ::chown(QFile::encodeName(p).constData(), 65534, 65534) == 0;
+                                    ::chown(QFile::encodeName(path("given.log")).constData(), 65534,
+                                            65534) == 0;
+                         }});
+        cases.push_back({"folder of another user", "given/x.log", [&] {
+                             return QDir().mkdir(path("given")) &&
+                                    ::chown(QFile::encodeName(path("given")).constData(), 65534,
+                                            65534) == 0;
                          }});
     }
 #endif
-    int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Status = std::make_unique<TKlxWin_Status>();
-        const QString path = Dir.filePath(QString("log-%1.log").arg(++number));
-        Status->SetLogFileName(path);
-        if (!c.Plant(path)) {
+        Status->SetLogFileName(Dir.filePath(c.File));
+        if (!c.Plant()) {
             ADD_FAILURE() << "could not plant: " << c.Name;
             continue;
         }
-        Status->SetLogging(true);
+        auto* box = Status->findChild<QCheckBox*>("CheckBoxLogging");
+        box->click();
+        ASSERT_TRUE(Status->Logging());
         int notified = 0;
         Status->OnStatus = [&](TStatus) { ++notified; };
-        EXPECT_THROW(Status->SetLogString("t\tline"), TLogFileError);
+        QStringList told;
+        QObject::connect(Status.get(), &TKlxWin_Status::LogFileFailed,
+                         [&](const QString& reason) { told << reason; });
+
+        Status->SetLogString("t\tline");
         EXPECT_EQ(notified, 1);
         EXPECT_EQ(Status->Status().LogString, "t\tline");
         EXPECT_EQ(ColumnTexts(List("ListViewLog"), 0), QStringList{"t"});
-        EXPECT_TRUE(Status->Logging());
-        // A stack error still gets its row in the errors list.
-        EXPECT_THROW(Status->SetError(20), TLogFileError);
-        EXPECT_EQ(List("ListViewErrors")->topLevelItemCount(), 1);
-        EXPECT_EQ(List("ListViewLog")->topLevelItemCount(), 2);
+        EXPECT_FALSE(Status->Logging());
+        EXPECT_FALSE(box->isChecked());
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith("Cannot write the log file " +
+                                       QDir::toNativeSeparators(Dir.filePath(c.File)) + ": "))
+            << told[0].toStdString();
+        EXPECT_EQ(ColumnTexts(List("ListViewErrors"), 1), told);
+
+        // With logging off the next events cost nothing more: no line, no second report.
+        Status->SetError(20);
+        EXPECT_EQ(List("ListViewLog")->topLevelItemCount(), 1);
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_EQ(List("ListViewErrors")->topLevelItemCount(), 2);
     }
+    // Nothing was written or created through a planted name, nor above a missing folder.
+    EXPECT_FALSE(QFileInfo::exists(path("missing")));
 #ifndef Q_OS_WIN
-    // The links' targets were neither written nor created.
     QFile t(target);
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_EQ(t.readAll(), "keep");
-    EXPECT_FALSE(QFile::exists(Dir.filePath("nowhere")));
+    EXPECT_FALSE(QFile::exists(path("nowhere")));
+    EXPECT_TRUE(QDir(path("real")).isEmpty());
 #endif
 }
+
+#ifndef Q_OS_WIN
+// A file that fills up in mid-line (a full disk, here a file size limit in a child process) is
+// cut back to its last whole line, and a file that this write created goes again.
+TEST_F(LogFile, TornLineIsCutBack) {
+    const QString file = LogPath();
+    ASSERT_TRUE(AppendLogFileLine(file, "head", "first").isEmpty());
+    const QString fresh = Dir.filePath("fresh.log");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{.rlim_cur = 20, .rlim_max = 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int failures = 0;
+        failures += !AppendLogFileLine(file, "head", "a line too long to fit").isEmpty();
+        failures += !AppendLogFileLine(file, "head", "fits").isEmpty();
+        failures += !AppendLogFileLine(fresh, "a header too long to fit", "x").isEmpty();
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);  // the long line and the fresh file
+    EXPECT_EQ(LogBytes(), "head\r\nfirst\r\nfits\r\n");
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+}
+
+// The day's file lives in a folder of this user's own below the temporary folder, and a
+// temporary folder that does not exist is named as it is, never replaced by the root.
+TEST(LogFolder, PrivateSubfolderOfTheTemporaryFolder) {
+    QTemporaryDir temp;
+    const QByteArray saved = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", saved); });
+    const QString own = QStringLiteral("/qs540-calibration-%1/").arg(::geteuid());
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    EXPECT_EQ(LogFolder(), QDir(temp.path()).canonicalPath() + own);
+    qputenv("TMPDIR", QFile::encodeName(temp.filePath("gone")));
+    EXPECT_EQ(LogFolder(), temp.filePath("gone") + own);
+    TKlxWin_Status window;
+    EXPECT_TRUE(window.LogFileName.startsWith(temp.filePath("gone") + own));
+    EXPECT_FALSE(AppendLogFileLine(window.LogFileName, "head", "line").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath("gone")));
+
+    // Made on the first line, for this user alone.
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString name = LogFolder() + "x.log";
+    const mode_t savedMask = ::umask(0);
+    EXPECT_TRUE(AppendLogFileLine(name, "head", "line").isEmpty());
+    ::umask(savedMask);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(LogFolder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+}
+#endif
 
 }  // namespace

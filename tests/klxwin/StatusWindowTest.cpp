@@ -9,7 +9,7 @@
 #include <QTabWidget>
 
 #include "StatusTestSupport.h"
-#include "klxwin/KlxWinPlatform.h"
+#include "klxwin/KlxWinLogFile.h"
 
 namespace {
 
@@ -128,13 +128,11 @@ TEST_F(StatusWindow, ListColumnsAndFixedRows) {
     }
 }
 
-TEST_F(StatusWindow, DailyLogFileInTheTemporaryFolder) {
+TEST_F(StatusWindow, DailyLogFileInTheUsersLogFolder) {
     const QDate before = QDate::currentDate();
     TKlxWin_Status window;
     const QDate after = QDate::currentDate();
-    const auto name = [](QDate d) {
-        return PlatformTempFolder() + d.toString("yyyyMMdd") + ".log";
-    };
+    const auto name = [](QDate d) { return LogFolder() + d.toString("yyyyMMdd") + ".log"; };
     EXPECT_TRUE(window.LogFileName == name(before) || window.LogFileName == name(after))
         << window.LogFileName.toStdString();
     EXPECT_EQ(window.findChild<QCheckBox*>("CheckBoxLogging")->text(),

@@ -1,0 +1,21 @@
+#include "app/LogFileFailures.h"
+
+#include <QObject>
+#include <QSet>
+#include <QWidget>
+
+#include "app/MessageBoxes.h"
+#include "klxwin/KlxWinStatus.h"
+
+void ReportLogFileFailures(QWidget* parent) {
+    QObject::connect(
+        &KlxWin_Status(), &TKlxWin_Status::LogFileFailed, parent,
+        [parent](const QString& reason) {
+            static QSet<QString> open;
+            if (open.contains(reason)) return;
+            open.insert(reason);
+            MessageBoxes().Show(parent, {QStringLiteral("Error"), reason, TMessageIcon::Error});
+            open.remove(reason);
+        },
+        Qt::QueuedConnection);
+}
