@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "app/CheckSession.h"
 #include "app/IndicatorUnit.h"
 #include "app/MessageBoxes.h"
 #include "app/QS540CalibUnit.h"
@@ -82,6 +83,7 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
     const QCommandLineOption logging(QStringLiteral("logging"),
                                      QStringLiteral("Switch the transfer log on from the start."));
     parser.addOptions({headless, seconds, port, indicatorPort, logging});
+    AddCheckOptions(parser);
     if (!parser.parse(app.arguments())) {
         Err() << parser.errorText() << "\n" << Qt::flush;
         return 2;
@@ -113,6 +115,10 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
         }
     }
     options.Logging = parser.isSet(logging);
+    if (const QString error = ReadCheckOptions(parser, options.Check); !error.isEmpty()) {
+        Err() << error << "\n" << Qt::flush;
+        return 2;
+    }
     return -1;
 }
 
@@ -146,7 +152,10 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
 
     formMain.FormShow();
     ApplyStartOptions(formMain, options);
+    const TConsoleLine say = [](const QString& text) { Err() << text << "\n" << Qt::flush; };
+    const auto check = StartHeadlessCheck(formMain, options.Check, say);
     QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
+    if (check) FinishHeadlessCheck(*check, options.Check, say);
     return exitCode;
 }

@@ -142,7 +142,10 @@ void TFormIndicator::Send(const char* command) {
 
 void TFormIndicator::ComDataPacketPacket(const QString& Str) {
     // A reply that does not convert leaves the panel as it was.
-    if (const auto text = IndicatorPanelText(Str)) PanelWeight->setText(*text);
+    const auto text = IndicatorPanelText(Str);
+    if (!text) return;
+    PanelWeight->setText(*text);
+    emit ReadingReceived(*ConvertIndicatorReply(Str));
 }
 
 void TFormIndicator::PortError(QSerialPort::SerialPortError error) {

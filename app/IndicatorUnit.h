@@ -43,6 +43,10 @@ class TFormIndicator : public QWidget {
     void ButtonZeroClick();
     void ComDataPacketPacket(const QString& Str);
 
+  signals:
+    // A reply that converted to a number: the reading the panel now shows.
+    void ReadingReceived(double reading);
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

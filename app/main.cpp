@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/CheckSession.h"
+#include "app/CheckWindow.h"
 #include "app/Headless.h"
 #include "app/IndicatorUnit.h"
 #include "app/QS540CalibUnit.h"
@@ -30,6 +32,10 @@ int main(int argc, char** argv) {
     TFormIndicator formIndicator(&formMain);
     formMain.FormIndicator = &formIndicator;
     if (options.Headless) return RunHeadless(app, formMain, options);
+    TCheckSession checkSession(formMain, formIndicator);
+    checkSession.SetChoices(options.Check.Choices);
+    TCheckWindow checkWindow(checkSession);
+    AttachCheckWindow(formMain, checkWindow);
     formMain.show();
     ApplyStartOptions(formMain, options);
     return app.exec();
