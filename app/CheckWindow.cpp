@@ -25,8 +25,11 @@ constexpr TAccuracyClass kClasses[] = {TAccuracyClass::I, TAccuracyClass::II, TA
                                        TAccuracyClass::IIII};
 constexpr TVerification kVerifications[] = {TVerification::Initial, TVerification::InService};
 
+// In the user's notation, but without digit grouping, as the weight panels show numbers.
 QString Fixed(double value, int decimals) {
-    return QLocale().toString(value, 'f', decimals);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
 }
 
 QString Known(const auto& value) {
@@ -77,7 +80,7 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     TablePoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TablePoints->setSelectionBehavior(QAbstractItemView::SelectRows);
     TablePoints->verticalHeader()->setVisible(false);
-    TablePoints->horizontalHeader()->setStretchLastSection(true);
+    TablePoints->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     LabelNotice = new QLabel(this);
     LabelNotice->setObjectName(QStringLiteral("LabelNotice"));

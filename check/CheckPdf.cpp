@@ -149,7 +149,7 @@ void DrawPlot(TReportPainter& report, const TCheckRun& run, double height) {
                 QStringLiteral("E / e against L (%1); the band: maximum permissible error")
                     .arg(UnitText(id.Unit)),
                 false, width, Qt::AlignCenter);
-    report.Y = saved + height + report.LineHeight() + 2;
+    report.Y = saved + height + report.LineHeight() + 5;
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ QString WriteCheckPdf(const TCheckRun& run, const QDateTime& created, const QStr
 
     // The table; the header repeats on every page.
     const QStringList columns = ReportColumns();
-    const double widths[] = {38, 12, 18, 18, 16, 14, 12, 16, 12, 18};
+    const double widths[] = {36, 14, 18, 18, 16, 14, 12, 16, 12, 18};
     const auto row = [&](const QStringList& cells, bool bold) {
         report.Font(8, bold);
         report.Room(report.LineHeight());
