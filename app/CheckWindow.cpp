@@ -73,7 +73,7 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
 
     TablePoints = new QTableWidget(0, 8, this);
     TablePoints->setObjectName(QStringLiteral("TablePoints"));
-    TablePoints->setHorizontalHeaderLabels({QStringLiteral("time"), QStringLiteral("load"),
+    TablePoints->setHorizontalHeaderLabels({QStringLiteral("time"), QStringLiteral("direction"),
                                             QStringLiteral("L"), QStringLiteral("I"),
                                             QStringLiteral("E"), QStringLiteral("E / e"),
                                             QStringLiteral("MPE / e"), QStringLiteral("verdict")});
