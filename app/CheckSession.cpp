@@ -52,8 +52,9 @@ void TCheckSession::OnReference(double reading) {
 }
 
 void TCheckSession::OnWeight(float value, bool ok) {
-    // An emptied reference panel (window hidden, port changed) holds no reading any more.
-    if (FFormIndicator.PanelWeight->text().isEmpty()) FRule.ReferenceLost();
+    // A reference that is not current (panel emptied, or no valid reply for a while) holds no
+    // reading any more, whatever the rule's own record of reply times says.
+    if (FFormIndicator.CurrentReading().isEmpty()) FRule.ReferenceLost();
     // The scale's identity arrives once after discovery; the window shows it when it comes.
     if (!(FRun.Identity() == FFormMain.Identity)) {
         FRun.SetIdentity(FFormMain.Identity);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/CheckSession.h"
+#include "app/EventLoop.h"
 #include "app/IndicatorUnit.h"
 #include "app/MessageBoxes.h"
 #include "app/QS540CalibUnit.h"
@@ -65,7 +66,9 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
         "Calibrates and checks a QS 540 scale over the KLX field bus.\n"
         "Without options it opens the main window. With --headless it runs with no window,\n"
         "prints each clipboard line (weight TAB reference) to standard output and status\n"
-        "texts and messages to standard error."));
+        "texts and messages to standard error.\n"
+        "Each weight telegram sent is also written to standard error as debug text when\n"
+        "QT_LOGGING_RULES=\"qs540.debugoutput=true\" is set; it is off otherwise."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"),
@@ -155,7 +158,7 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
     const TConsoleLine say = [](const QString& text) { Err() << text << "\n" << Qt::flush; };
     const auto check = StartHeadlessCheck(formMain, options.Check, say);
     QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
-    app.exec();
+    RunEventLoop(formMain);
     if (check) FinishHeadlessCheck(*check, options.Check, say);
     return exitCode;
 }

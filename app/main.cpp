@@ -7,6 +7,7 @@
 
 #include "app/CheckSession.h"
 #include "app/CheckWindow.h"
+#include "app/EventLoop.h"
 #include "app/Headless.h"
 #include "app/IndicatorUnit.h"
 #include "app/QS540CalibUnit.h"
@@ -38,5 +39,5 @@ int main(int argc, char** argv) {
     AttachCheckWindow(formMain, checkWindow);
     formMain.show();
     ApplyStartOptions(formMain, options);
-    return app.exec();
+    return RunEventLoop(formMain);
 }
