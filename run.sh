@@ -13,6 +13,9 @@ cmake --build --preset default -j "$(nproc)" --target qs540-calibration korvelCo
 bin=build/bin
 export QS540_PORTS_DIR="${QS540_PORTS_DIR:-${TMPDIR:-/tmp}/qs540-ports-$(id -u)}"
 mkdir -p "$QS540_PORTS_DIR"
+# One start of the load profile for the simulated scale and the reference indicator.
+KORVELCOM_LOAD_START="${KORVELCOM_LOAD_START:-$(date +%s%3N)}"
+export KORVELCOM_LOAD_START
 "$bin/swift-sim" --port COM2 &
 swift=$!
 trap 'kill "$swift" 2>/dev/null || true' EXIT

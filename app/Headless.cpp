@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "app/CheckSession.h"
 #include "app/EventLoop.h"
 #include "app/IndicatorUnit.h"
 #include "app/MessageBoxes.h"
@@ -93,6 +94,7 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
     const QCommandLineOption logging(QStringLiteral("logging"),
                                      QStringLiteral("Switch the transfer log on from the start."));
     parser.addOptions({headless, seconds, port, indicatorPort, logging});
+    AddCheckOptions(parser);
     if (!parser.parse(app.arguments())) {
         Err() << parser.errorText() << "\n" << Qt::flush;
         return 2;
@@ -124,6 +126,10 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
         }
     }
     options.Logging = parser.isSet(logging);
+    if (const QString error = ReadCheckOptions(parser, options.Check); !error.isEmpty()) {
+        Err() << error << "\n" << Qt::flush;
+        return 2;
+    }
     return -1;
 }
 
@@ -159,7 +165,10 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
     if (const QString failure = KlxWin_LoadFailure(); !failure.isEmpty())
         Err() << failure << "\n" << Qt::flush;
     ApplyStartOptions(formMain, options);
+    const TConsoleLine say = [](const QString& text) { Err() << text << "\n" << Qt::flush; };
+    const auto check = StartHeadlessCheck(formMain, options.Check, say);
     QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
     RunEventLoop(formMain);
+    if (check) FinishHeadlessCheck(*check, options.Check, say);
     return exitCode;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "app/CheckOptions.h"
+
 class QApplication;
 class TFormMain;
 
@@ -14,6 +16,7 @@ struct TStartOptions {
     int Port = 0;           // COMn for the telegram: n, or 0 for none
     int IndicatorPort = 0;  // COMn of the reference indicator: n, or 0 for none
     bool Logging = false;
+    TCheckOptions Check;
 };
 
 // True for a run that opens no window (--headless, --help, --version), looked at before the

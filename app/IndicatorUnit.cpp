@@ -212,6 +212,7 @@ void TFormIndicator::ComDataPacketPacket(const QString& Str) {
     if (!text) return;
     PanelWeight->setText(*text);
     Freshness.Renew();
+    emit ReadingReceived(*ConvertIndicatorReply(Str));
 }
 
 QString TFormIndicator::CurrentReading() const {

@@ -53,6 +53,8 @@ class TFormIndicator : public QWidget {
   signals:
     // The window manager closed the window (it is hidden now).
     void ClosedByWindowManager();
+    // A reply that converted to a number: the reading the panel now shows.
+    void ReadingReceived(double reading);
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -321,6 +321,7 @@ void TFormMain::ConfigurationSequence() {
     }
 
     const TKluid scale = Scale();
+    Identity.Kluid = KluidToText(scale);
     const std::function<TResultCode()> requests[] = {
         [&] { return ReadRequestUInt32(QS540_AdjustmentCounter, scale, kRequestTimeout); },
         [&] { return ReadRequestUInt8(QS540_Unit, scale, kRequestTimeout); },
@@ -357,7 +358,8 @@ void TFormMain::TimerWeightUnroundedTimer() {
     Guarded(QStringLiteral("weight"), [this] {
         const TResultCode result =
             ReadRequestReal32(QS540_WeightUnrounded, Scale(), kRequestTimeout);
-        if (result != rcNoError) ShowErrorOnce(QStringLiteral("weight"), result);
+        if (result != rcNoError) return ShowErrorOnce(QStringLiteral("weight"), result);
+        emit WeightPolled();
     });
 }
 
@@ -377,7 +379,9 @@ void TFormMain::ButtonInfoClick() {
 // The metrological values reach the legal display only when they were read.
 void TFormMain::AdjustmentCounterReadConfirmation(PParameterUInt32, TKluid Kluid,
                                                   std::uint32_t Value, TResultCode Error) {
-    if (Error == rcNoError) LegalQS540_WriteAdjustmentCounter(Kluid, Value);
+    if (Error != rcNoError) return;
+    LegalQS540_WriteAdjustmentCounter(Kluid, Value);
+    Identity.AdjustmentCounter = Value;
 }
 
 void TFormMain::UnitReadConfirmation(PParameterUInt8, TKluid Kluid, std::uint8_t Value,
@@ -385,21 +389,28 @@ void TFormMain::UnitReadConfirmation(PParameterUInt8, TKluid Kluid, std::uint8_t
     if (Error != rcNoError) return;
     LegalQS540_WriteUnit(Kluid, Value);
     UnitValue = Value;
+    Identity.Unit = Value;
 }
 
 void TFormMain::DivisionReadConfirmation(PParameterUInt8, TKluid Kluid, std::uint8_t Value,
                                          TResultCode Error) {
-    if (Error == rcNoError) LegalQS540_WriteDivision(Kluid, Value);
+    if (Error != rcNoError) return;
+    LegalQS540_WriteDivision(Kluid, Value);
+    Identity.Division = Value;
 }
 
 void TFormMain::CapacityReadConfirmation(PParameterUInt32, TKluid Kluid, std::uint32_t Value,
                                          TResultCode Error) {
-    if (Error == rcNoError) LegalQS540_WriteCapacity(Kluid, Value);
+    if (Error != rcNoError) return;
+    LegalQS540_WriteCapacity(Kluid, Value);
+    Identity.Capacity = Value;
 }
 
 void TFormMain::FirmwareChecksumReadConfirmation(PParameterUInt16, TKluid Kluid,
                                                  std::uint16_t Value, TResultCode Error) {
-    if (Error == rcNoError) LegalQS540_WriteChecksum(Kluid, Value);
+    if (Error != rcNoError) return;
+    LegalQS540_WriteChecksum(Kluid, Value);
+    Identity.FirmwareChecksum = Value;
 }
 
 TResultCode TFormMain::WeightPeriodicalSendIndication(PParameterByte7, TKluid Kluid, Byte7 Value,
@@ -411,6 +422,7 @@ TResultCode TFormMain::WeightPeriodicalSendIndication(PParameterByte7, TKluid Kl
     const auto v16 = static_cast<std::uint16_t>(Value[4] | (Value[5] << 8));
     const auto flag = [&Value](int bit) { return ((Value[6] >> bit) & 1) != 0; };
     LegalQS540_WriteData(Kluid, v32, flag(0), flag(1), flag(2), flag(3), flag(4), flag(5), v16);
+    emit ScaleStability(flag(0) && flag(5));  // stable, and a valid weight
     return rcNoError;
 }
 
@@ -418,6 +430,7 @@ TResultCode TFormMain::WeightPeriodicalSendIndication(PParameterByte7, TKluid Kl
 
 void TFormMain::WeightUnroundedReadConfirmation(PParameterReal32, TKluid, float Value,
                                                 TResultCode Error) {
+    emit WeightRead(Value, Error == rcNoError);
     // A read that failed is not a weight: no number, nothing copied or sent.
     if (Error != rcNoError) {
         ShowWeightText(*PanelWeight, WeightPlaceholderText(UnitValue));

@@ -10,6 +10,7 @@
 
 #include "app/MessageBoxes.h"
 #include "app/QueuedMessages.h"
+#include "check/CheckRun.h"
 #include "klxwin/KlxWinParameter.h"
 #include "klxwin/KlxWinStatus.h"
 
@@ -54,6 +55,7 @@ class TFormMain : public QWidget {
     std::vector<TKluid> PcInterfaceKluid;
     bool Configured = false;
     std::uint8_t UnitValue = 0;  // 0 kilogram, 1 pound
+    TScaleIdentity Identity;     // what the scale told about itself, for the check's report
 
     PParameterUInt32 QS540_AdjustmentCounter;
     PParameterUInt8 QS540_Unit;
@@ -112,6 +114,11 @@ class TFormMain : public QWidget {
   signals:
     // The program closes itself after a message (time-out, a second device, no legal display).
     void ClosedItself();
+    // The road of a weight, for the calibration check: a poll went out, its answer came (ok is
+    // false for a read that failed), and the scale's periodical weight said stable or not.
+    void WeightPolled();
+    void WeightRead(float value, bool ok);
+    void ScaleStability(bool stable);
 
   protected:
     void showEvent(QShowEvent* event) override;

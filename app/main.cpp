@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/CheckSession.h"
+#include "app/CheckWindow.h"
 #include "app/DisplayCheck.h"
 #include "app/EventLoop.h"
 #include "app/Headless.h"
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
     formMain.AttachIndicator(&formIndicator);
     ReportLogFileFailures(&formMain);
     if (options.Headless) return RunHeadless(app, formMain, options);
+    TCheckSession checkSession(formMain, formIndicator);
+    checkSession.SetChoices(options.Check.Choices);
+    TCheckWindow checkWindow(checkSession);
+    AttachCheckWindow(formMain, checkWindow);
     formMain.show();
     ApplyStartOptions(formMain, options);
     return RunEventLoop(formMain);

@@ -1,6 +1,8 @@
 #include "Network.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -57,7 +59,7 @@ Network::Device& Network::Known(std::uint32_t Kluid) {
     Plan.Kluid = Kluid;
     Device& D = Devices_[Kluid];
     D.Plan = Plan;
-    if (ClassOf(Kluid) == ScaleClass) D.Scale = std::make_unique<Qs540>(Plan.Scale);
+    if (ClassOf(Kluid) == ScaleClass) D.Scale = std::make_unique<Qs540>(Plan.Scale, LoadOffsetMs_);
     return D;
 }
 
@@ -79,6 +81,29 @@ void Network::Record(std::uint32_t Kind, const void* Bytes, std::size_t Size,
 
 // ---- start-up ----
 
+namespace {
+
+// KORVELCOM_LOAD_START: the instant, in ms since 1970 UTC, at which the load profiles start.
+// Another simulated instrument given the same instant follows the same load at the same time.
+std::int64_t LoadOffsetFromEnvironment() {
+    const char* Text = std::getenv("KORVELCOM_LOAD_START");
+    if (!Text || !*Text) return 0;
+    std::int64_t Start = 0;
+    const char* End = Text + std::strlen(Text);
+    const auto [Ptr, Ec] = std::from_chars(Text, End, Start);
+    if (Ec != std::errc{} || Ptr != End || Start < 0) {
+        std::cerr << "korvelCom: KORVELCOM_LOAD_START is not a time in ms: \"" << Text
+                  << "\"; the load starts with the network" << std::endl;
+        return 0;
+    }
+    const auto Now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    return static_cast<std::int64_t>(Now) - Start;
+}
+
+}  // namespace
+
 std::uint32_t Network::Init(std::uint32_t Kluid, std::uint32_t, std::uint32_t, std::uint32_t,
                             const TKorvelComTransferCallbacks* Transfer,
                             const TKorvelComManagementCallbacks* Management) {
@@ -90,6 +115,7 @@ std::uint32_t Network::Init(std::uint32_t Kluid, std::uint32_t, std::uint32_t, s
     OwnKluid_ = Kluid;
     Initialized_ = true;
     Now_ = 0;
+    LoadOffsetMs_ = LoadOffsetFromEnvironment();
 
     ScenarioResult S;
     if (GivenScenario_) {
@@ -113,7 +139,8 @@ void Network::ApplyScenario(const Scenario& S) {
     for (const auto& Plan : S.Devices) {
         Device& D = Devices_[Plan.Kluid];
         D.Plan = Plan;
-        if (ClassOf(Plan.Kluid) == ScaleClass) D.Scale = std::make_unique<Qs540>(Plan.Scale);
+        if (ClassOf(Plan.Kluid) == ScaleClass)
+            D.Scale = std::make_unique<Qs540>(Plan.Scale, LoadOffsetMs_);
         const auto K = Plan.Kluid;
         At(Plan.JoinMs, [this, K] { Join(K); });
         if (Plan.LeaveMs) At(*Plan.LeaveMs, [this, K] { Leave(K); });

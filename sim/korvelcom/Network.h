@@ -136,6 +136,9 @@ class Network {
     std::uint32_t DeviceTimeoutMs_ = 2000;
 
     std::uint64_t Now_ = 0;
+    // Added to Now_ to read the scales' load profiles: the milliseconds between the common
+    // start that KORVELCOM_LOAD_START names and this network's start.
+    std::int64_t LoadOffsetMs_ = 0;
     std::uint64_t Seq_ = 0;
     std::priority_queue<Event, std::vector<Event>, std::greater<Event>> Queue_;
     bool InRunner_ = false;

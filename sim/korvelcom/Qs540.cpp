@@ -63,7 +63,8 @@ constexpr std::uint64_t StableStepMs = 100;
 
 }  // namespace
 
-Qs540::Qs540(const ScaleSettings& S) : Settings_(S) {
+Qs540::Qs540(const ScaleSettings& S, std::int64_t ProfileOffsetMs)
+    : Settings_(S), ProfileOffsetMs_(ProfileOffsetMs) {
     Values_[AdjustmentCounter] = S.AdjustmentCounter;
     Values_[Unit] = S.Unit;
     Values_[Division] = S.Division;
@@ -91,7 +92,10 @@ double Qs540::Load(std::uint64_t Time) const {
         if (It->second) return *It->second;
         break;
     }
-    return LoadAt(Settings_.Load, Time);
+    // Before the profile's start the load stays at its start.
+    const std::int64_t ProfileTime = static_cast<std::int64_t>(Time) + ProfileOffsetMs_;
+    return LoadAt(Settings_.Load,
+                  static_cast<std::uint64_t>(std::max<std::int64_t>(0, ProfileTime)));
 }
 
 Answer Qs540::Read(std::uint8_t Index, std::uint32_t Subindex, std::uint64_t Now) const {
@@ -128,7 +132,7 @@ std::uint32_t Qs540::Write(std::uint8_t Index, std::uint32_t Subindex, const std
     if (P->Id == ZeroIndication) {
         // 0 is the only command: take the present load as the new zero.
         if (V != 0) return ValueOutOfRange;
-        ZeroOffset_ = Load(Now);
+        ZeroOffset_ = Indicated(Settings_.Error, Load(Now));
     }
     Values_[P->Id] = V;
     return 0;

@@ -20,7 +20,9 @@ struct Answer {
 
 class Qs540 {
   public:
-    explicit Qs540(const ScaleSettings& Settings);
+    // ProfileOffsetMs is added to the network's time to read the load profile, so that the scale
+    // and a reference indicator in another process can follow one profile from one start.
+    explicit Qs540(const ScaleSettings& Settings, std::int64_t ProfileOffsetMs = 0);
 
     Answer Read(std::uint8_t Index, std::uint32_t Subindex, std::uint64_t Now) const;
     // Applies the value when the result is 0.
@@ -50,10 +52,13 @@ class Qs540 {
 
   private:
     double Load(std::uint64_t Now) const;
-    // The unrounded weight: the load less the zero offset.
-    double Weight(std::uint64_t Now) const { return Load(Now) - ZeroOffset_; }
+    // The unrounded weight: the indication for the load less the zero offset.
+    double Weight(std::uint64_t Now) const {
+        return Indicated(Settings_.Error, Load(Now)) - ZeroOffset_;
+    }
 
     ScaleSettings Settings_;
+    std::int64_t ProfileOffsetMs_ = 0;
     std::vector<std::pair<std::uint64_t, std::optional<double>>> Holds_;  // by time
     double ZeroOffset_ = 0.0;
     // Stored values of the parameters, by their position in the parameter table (the two weights

@@ -33,9 +33,29 @@ LoadProfile ReadLoad(const JsonNode& N) {
     return P;
 }
 
+ErrorModel ReadErrorModel(const JsonNode& N) {
+    N.ExpectObject({"offset", "span", "linearity"});
+    ErrorModel M;
+    M.Offset = N.Real("offset", -1e6, 1e6, 0.0);
+    M.Span = N.Real("span", -1.0, 1.0, 0.0);
+    if (N.Has("linearity")) {
+        const auto Points = N.Member("linearity");
+        for (std::size_t I = 0; I < Points.ArraySize(); ++I) {
+            const auto P = Points.Element(I);
+            P.ExpectObject({"load", "error"});
+            const double Load = P.Member("load").Real(-1e9, 1e9);
+            for (const auto& Other : M.Linearity)
+                if (Other.Load == Load) P.Member("load").Fail("load listed twice");
+            M.Linearity.push_back({Load, P.Member("error").Real(-1e6, 1e6)});
+        }
+    }
+    return M;
+}
+
 ScaleSettings ReadScale(const JsonNode& N, ScaleSettings S) {
     N.ExpectObject({"unit", "division", "capacity", "adjustment_counter", "firmware_checksum",
-                    "mode", "signature_time", "periodical_ms", "periodical_confirmed", "load"});
+                    "mode", "signature_time", "periodical_ms", "periodical_confirmed", "load",
+                    "error"});
     S.Unit = static_cast<std::uint8_t>(N.UInt("unit", 0, 255, S.Unit));
     S.Division = static_cast<std::uint8_t>(N.UInt("division", 1, 255, S.Division));
     S.Capacity = static_cast<std::uint32_t>(N.UInt("capacity", 1, U32, S.Capacity));
@@ -48,6 +68,7 @@ ScaleSettings ReadScale(const JsonNode& N, ScaleSettings S) {
     S.PeriodMs = static_cast<std::uint32_t>(N.UInt("periodical_ms", 1, 3600000, S.PeriodMs));
     S.PeriodConfirmed = N.Bool("periodical_confirmed", S.PeriodConfirmed);
     if (N.Has("load")) S.Load = ReadLoad(N.Member("load"));
+    if (N.Has("error")) S.Error = ReadErrorModel(N.Member("error"));
     return S;
 }
 

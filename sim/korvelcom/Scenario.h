@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ErrorModel.h"
 #include "KorvelSim.h"
 #include "LoadProfile.h"
 
@@ -31,6 +32,7 @@ struct ScaleSettings {
     std::uint32_t PeriodMs = 200;  // periodical weight interval once the mode is 3
     bool PeriodConfirmed = true;   // the periodical send indications ask for an answer
     LoadProfile Load = DefaultLoadProfile();
+    ErrorModel Error;  // none: the unrounded weight is the load
 };
 
 struct DevicePlan {

@@ -45,7 +45,8 @@ bool ParseFormat(const std::string& Text, int& Width, int& Decimals) {
 
 }  // namespace
 
-ParseResult ParseOptions(const std::vector<std::string>& Args, const std::string& ScenarioFromEnv) {
+ParseResult ParseOptions(const std::vector<std::string>& Args, const std::string& ScenarioFromEnv,
+                         const std::string& LoadStartFromEnv) {
     Options Opt;
     auto Fail = [](std::string Message) { return ParseResult{std::nullopt, std::move(Message)}; };
 
@@ -68,7 +69,7 @@ ParseResult ParseOptions(const std::vector<std::string>& Args, const std::string
             Opt.Indicator.NoCr = true;
         } else if (Arg == "--port" || Arg == "--load" || Arg == "--offset-ms" ||
                    Arg == "--slow-ms" || Arg == "--vanish-after-ms" || Arg == "--format" ||
-                   Arg == "--scenario") {
+                   Arg == "--scenario" || Arg == "--load-start") {
             const std::string* Text = Value();
             if (!Text) return Fail(Arg + " needs a value");
             bool Ok = true;
@@ -81,6 +82,10 @@ ParseResult ParseOptions(const std::vector<std::string>& Args, const std::string
                 Opt.Indicator.FixedLoad = Weight;
             } else if (Arg == "--offset-ms") {
                 Ok = ParseInteger(*Text, Opt.Indicator.OffsetMs);
+            } else if (Arg == "--load-start") {
+                std::int64_t Ms = 0;
+                Ok = ParseInteger(*Text, Ms) && Ms >= 0;
+                Opt.LoadStartMs = Ms;
             } else if (Arg == "--slow-ms") {
                 Ok = ParseInteger(*Text, Opt.Indicator.SlowMs);
             } else if (Arg == "--vanish-after-ms") {
@@ -103,6 +108,12 @@ ParseResult ParseOptions(const std::vector<std::string>& Args, const std::string
         return Fail("--load and --scenario exclude each other");
     if (!Opt.ScenarioFile && !Opt.Indicator.FixedLoad && !ScenarioFromEnv.empty())
         Opt.ScenarioFile = ScenarioFromEnv;
+    if (!Opt.LoadStartMs && !LoadStartFromEnv.empty()) {
+        std::int64_t Ms = 0;
+        if (!ParseInteger(LoadStartFromEnv, Ms) || Ms < 0)
+            return Fail("KORVELCOM_LOAD_START is not a time in ms: \"" + LoadStartFromEnv + "\"");
+        Opt.LoadStartMs = Ms;
+    }
     return {Opt, {}};
 }
 
@@ -134,6 +145,8 @@ Load:
                          simulated KLX network (default: the file KORVELCOM_SCENARIO names,
                          else the demo profile that the simulated scale follows too)
   --offset-ms MS         shift the profile's clock by MS (may be negative)
+  --load-start MS        the profile starts at this instant, in ms since 1970 UTC (default:
+                         KORVELCOM_LOAD_START, which the simulated network takes too)
   --format W.D           field width W (1..20) and D decimals (0..6); default 8.1
 
 Faults (may be combined):

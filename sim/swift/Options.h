@@ -14,6 +14,9 @@ struct Options {
     Action What = Action::Run;
     std::string Port;  // "COM1" .. "COM255"
     std::optional<std::string> ScenarioFile;
+    // The instant, in ms since 1970 UTC, at which the load profile starts; the simulated network
+    // takes the same instant from KORVELCOM_LOAD_START, so both follow one profile in step.
+    std::optional<std::int64_t> LoadStartMs;
     IndicatorConfig Indicator;
 };
 
@@ -23,9 +26,11 @@ struct ParseResult {
 };
 
 // Arguments without the program name. ScenarioFromEnv is KORVELCOM_SCENARIO (or empty): the
-// scenario file taken when --scenario and --load are not given. A scenario file is named here
-// and read by LoadProfileFromScenario, so parsing touches no file.
-ParseResult ParseOptions(const std::vector<std::string>& Args, const std::string& ScenarioFromEnv);
+// scenario file taken when --scenario and --load are not given. LoadStartFromEnv is
+// KORVELCOM_LOAD_START (or empty): the start taken when --load-start is not given. A scenario
+// file is named here and read by LoadProfileFromScenario, so parsing touches no file.
+ParseResult ParseOptions(const std::vector<std::string>& Args, const std::string& ScenarioFromEnv,
+                         const std::string& LoadStartFromEnv = {});
 
 // The load profile of the first QS 540 in a scenario file of the simulated network.
 struct ProfileResult {

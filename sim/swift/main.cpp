@@ -78,7 +78,9 @@ void ClosePty(Pty& P) {
 int main(int Argc, char** Argv) {
     const std::vector<std::string> Args(Argv + 1, Argv + Argc);
     const char* EnvScenario = std::getenv("KORVELCOM_SCENARIO");
-    swiftsim::ParseResult Parsed = swiftsim::ParseOptions(Args, EnvScenario ? EnvScenario : "");
+    const char* EnvLoadStart = std::getenv("KORVELCOM_LOAD_START");
+    swiftsim::ParseResult Parsed = swiftsim::ParseOptions(Args, EnvScenario ? EnvScenario : "",
+                                                          EnvLoadStart ? EnvLoadStart : "");
     if (!Parsed.Value) {
         std::fprintf(stderr, "swift-sim: %s\nTry 'swift-sim --help'.\n", Parsed.Error.c_str());
         return 2;
@@ -129,6 +131,13 @@ int main(int Argc, char** Argv) {
                 Terminal.SlaveName.c_str(), Link.Replaced ? " (replaced an older link)" : "");
     std::fflush(stdout);
 
+    if (Opt.LoadStartMs) {
+        // The profile's clock runs from the common start, not from this program's.
+        const auto Wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+        Opt.Indicator.OffsetMs += static_cast<std::int64_t>(Wall) - *Opt.LoadStartMs;
+    }
     swiftsim::Indicator Device(Opt.Indicator);
     const auto Start = std::chrono::steady_clock::now();
     const auto Now = [&] {

@@ -1,6 +1,9 @@
 // The QS 540 as the program reaches it: its parameters, answers, refusals, time-outs, faults,
 // weight and periodical weight.
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "SimClient.h"
 
@@ -338,6 +341,72 @@ TEST_F(ScaleTest, PeriodicalFlagsFollowTheWeight) {
     EXPECT_EQ(LastPeriodical(), (std::vector<std::uint8_t>{100, 0, 0, 0, 0, 0, 0x20}));
     Run(600);
     EXPECT_EQ(LastPeriodical(), (std::vector<std::uint8_t>{100, 0, 0, 0, 0, 0, 0x21}));
+}
+
+}  // namespace
+}  // namespace simtest
+
+namespace simtest {
+namespace {
+
+// The scale's indication carries a scenario's error model; a common start shifts its profile.
+class ScaleErrorTest : public SimTest {
+  protected:
+    float WeightAt(std::uint32_t AtMs) {
+        Run(static_cast<std::uint32_t>(AtMs - 1 - KorvelSim_Now()));
+        EXPECT_EQ(Read(Scale, 41, 3), 0u);
+        Run(1);
+        float F = 0;
+        if (!Client.ReadConfirmations.empty())
+            std::memcpy(&F, Client.ReadConfirmations.back().Dat, 4);
+        return F;
+    }
+};
+
+TEST_F(ScaleErrorTest, TheIndicationIsTheLoadWithOffsetSpanErrorAndNonLinearity) {
+    // Loads 0, 1000, 2000, 4000 for 100 ms each; offset 0.5, span +0.1 %, non-linearity -1 at
+    // 1000 and +2 at 2000 (held above).
+    Start(R"({"latency_ms": 1,
+        "scale": {"load": {"repeat": false,
+                           "steps": [{"weight": 0, "hold_ms": 100},
+                                     {"weight": 1000, "hold_ms": 100},
+                                     {"weight": 2000, "hold_ms": 100},
+                                     {"weight": 4000, "hold_ms": 100}]},
+                  "error": {"offset": 0.5, "span": 0.001,
+                            "linearity": [{"load": 2000, "error": 2}, {"load": 1000, "error": -1}]}},
+        "devices": [{"kluid": "200-002-7"}]})");
+    const struct {
+        std::uint32_t AtMs;
+        float Weight;
+    } Cases[] = {{50, 0.5f}, {150, 1000.5f}, {250, 2004.5f}, {350, 4006.5f}};
+    for (const auto& C : Cases) EXPECT_EQ(WeightAt(C.AtMs), C.Weight) << C.AtMs;
+}
+
+TEST_F(ScaleErrorTest, ACommonStartShiftsTheProfile) {
+    // The profile started 1 s before the network: at network time 50 it is at 1050.
+    const auto Now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    ::setenv("KORVELCOM_LOAD_START", std::to_string(Now - 1000).c_str(), 1);
+    Start(R"({"latency_ms": 1,
+        "scale": {"load": {"repeat": false, "steps": [{"weight": 0, "hold_ms": 1000},
+                                                      {"weight": 7, "hold_ms": 60000}]}},
+        "devices": [{"kluid": "200-002-7"}]})");
+    ::unsetenv("KORVELCOM_LOAD_START");
+    EXPECT_EQ(WeightAt(50), 7.0f);
+}
+
+TEST(ScaleErrorScenario, ABadErrorModelIsRefused) {
+    for (const char* Error :
+         {R"({"offset": 1, "gain": 2})", R"({"span": 2})",
+          R"({"linearity": [{"load": 5, "error": 1}, {"load": 5, "error": 2}]})",
+          R"({"linearity": [{"load": 5}]})"}) {
+        KorvelSim_Reset();
+        const std::string Text =
+            std::string(R"({"scale": {"error": )") + Error + R"(}, "devices": []})";
+        EXPECT_EQ(KorvelSim_LoadScenario(Text.c_str()), 202u) << Error;
+    }
+    KorvelSim_Reset();
 }
 
 }  // namespace

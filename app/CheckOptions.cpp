@@ -1,0 +1,66 @@
+#include "app/CheckOptions.h"
+
+#include <QCommandLineParser>
+
+#include "app/CheckSession.h"
+#include "app/QS540CalibUnit.h"
+#include "check/CheckReport.h"
+
+void AddCheckOptions(QCommandLineParser& parser) {
+    parser.addOptions({
+        {QStringLiteral("check-csv"),
+         QStringLiteral("Headless: take check points automatically and write them to <file> "
+                        "(CSV) at the end."),
+         QStringLiteral("file")},
+        {QStringLiteral("check-pdf"),
+         QStringLiteral("Headless: take check points automatically and write the report to "
+                        "<file> (PDF) at the end."),
+         QStringLiteral("file")},
+        {QStringLiteral("class"),
+         QStringLiteral("Accuracy class of the check: I, II, III (default) or IIII."),
+         QStringLiteral("class")},
+        {QStringLiteral("in-service"),
+         QStringLiteral("Check against the limits in service (twice those of initial "
+                        "verification).")},
+    });
+}
+
+QString ReadCheckOptions(const QCommandLineParser& parser, TCheckOptions& options) {
+    options.CsvFile = parser.value(QStringLiteral("check-csv"));
+    options.PdfFile = parser.value(QStringLiteral("check-pdf"));
+    if (parser.isSet(QStringLiteral("class"))) {
+        const auto accuracyClass = AccuracyClassFromText(parser.value(QStringLiteral("class")));
+        if (!accuracyClass) return QStringLiteral("--class takes I, II, III or IIII");
+        options.Choices.Class = *accuracyClass;
+    }
+    if (parser.isSet(QStringLiteral("in-service")))
+        options.Choices.Verification = TVerification::InService;
+    return {};
+}
+
+std::unique_ptr<TCheckSession> StartHeadlessCheck(TFormMain& formMain, const TCheckOptions& options,
+                                                  const TConsoleLine& say) {
+    if (!options.Wanted() || !formMain.FormIndicator) return nullptr;
+    auto session = std::make_unique<TCheckSession>(formMain, *formMain.FormIndicator);
+    session->SetChoices(options.Choices);
+    QObject::connect(session.get(), &TCheckSession::Notice, session.get(),
+                     [say](const QString& text) { say(QStringLiteral("check: ") + text); });
+    return session;
+}
+
+void FinishHeadlessCheck(TCheckSession& session, const TCheckOptions& options,
+                         const TConsoleLine& say) {
+    const TCheckRun& run = session.Run();
+    const QDateTime now = QDateTime::currentDateTime();
+    say(QStringLiteral("check: %1 points, overall verdict %2")
+            .arg(run.Points().size())
+            .arg(OverallVerdictText(run.Verdict())));
+    const auto write = [&](const QString& path, auto writer) {
+        if (path.isEmpty()) return;
+        const QString error = writer(run, now, path);
+        say(error.isEmpty() ? QStringLiteral("check: written to ") + path
+                            : QStringLiteral("check: cannot write %1: %2").arg(path, error));
+    };
+    write(options.CsvFile, WriteCheckCsv);
+    write(options.PdfFile, WriteCheckPdf);
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs a calibration check against the simulators: swift-sim as the reference indicator and the
+# program headless on the simulated network, both following the load profile of SCENARIO from
+# one common start, so that the errors found come from the scenario's error model alone.
+# Writes OUTDIR/check.csv and OUTDIR/check.pdf.
+#
+# Usage: scripts/check-demo.sh SCENARIO OUTDIR
+#   CHECK_SECONDS   how long the program runs (default 28: long enough for the example
+#                   scenarios' profiles of 24.5 s)
+#   QS540_BIN_DIR   folder of the built programs (default: build/bin, built when missing)
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "Usage: $0 SCENARIO OUTDIR" >&2
+  exit 2
+fi
+scenario="$(realpath "$1")"
+outdir="$2"
+[ -f "$scenario" ] || { echo "$0: no scenario file $1" >&2; exit 2; }
+mkdir -p "$outdir"
+outdir="$(realpath "$outdir")"
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bin="${QS540_BIN_DIR:-$root/build/bin}"
+if [ ! -x "$bin/qs540-calibration" ] || [ ! -x "$bin/swift-sim" ]; then
+  (cd "$root" && ./scripts/install-deps.sh && cmake --preset default >/dev/null &&
+    cmake --build --preset default --target qs540-calibration korvelCom swift-sim)
+fi
+
+ports="$(mktemp -d "${TMPDIR:-/tmp}/qs540-check-ports.XXXXXX")"
+swift=""
+cleanup() {
+  [ -n "$swift" ] && kill "$swift" 2>/dev/null && wait "$swift" 2>/dev/null
+  rm -rf "$ports"
+}
+trap cleanup EXIT
+
+export QS540_PORTS_DIR="$ports"
+export KORVELCOM_SCENARIO="$scenario"
+# One start for both simulators, a moment ahead so that both are up when the profile begins.
+KORVELCOM_LOAD_START=$(( $(date +%s%3N) + 1000 ))
+export KORVELCOM_LOAD_START
+
+"$bin/swift-sim" --port COM9 --scenario "$scenario" >/dev/null &
+swift=$!
+for _ in $(seq 100); do [ -e "$ports/COM9" ] && break; sleep 0.1; done
+[ -e "$ports/COM9" ] || { echo "$0: swift-sim did not come up" >&2; exit 1; }
+
+"$bin/qs540-calibration" --headless --seconds "${CHECK_SECONDS:-28}" --indicator-port COM9 \
+  --check-csv "$outdir/check.csv" --check-pdf "$outdir/check.pdf" >/dev/null

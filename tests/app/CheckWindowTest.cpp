@@ -1,0 +1,124 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "AppFixture.h"
+#include "Pty.h"
+#include "app/CheckSession.h"
+#include "app/CheckWindow.h"
+
+namespace {
+
+class CheckWindowTest : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // The reference indicator answers once; waits until its window shows the reading.
+    void Answer(TPty& pty, const char* reply, const QString& shown) {
+        pty.Write(reply);
+        QElapsedTimer timer;
+        timer.start();
+        while (Indicator->PanelWeight->text() != shown && timer.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(Indicator->PanelWeight->text(), shown);
+    }
+
+    QStringList Row(const TCheckWindow& window, int row) {
+        QStringList cells;
+        for (int column = 0; column < window.TablePoints->columnCount(); ++column)
+            cells << window.TablePoints->item(row, column)->text();
+        return cells.mid(1);  // without the time
+    }
+};
+
+TEST_F(CheckWindowTest, TheTableFollowsCapturesAndTakeBacks) {
+    Start(R"({"scale": {"load": {"steps": [{"weight": 1000.25}]}},
+              "devices": [{"kluid": "100-001-3", "join_ms": 50},
+                          {"kluid": "200-002-9", "join_ms": 100}]})");
+    TCheckSession session(*Form, *Indicator);
+    TCheckWindow window(session);
+    AttachCheckWindow(*Form, window);
+    Advance(300);  // discovery and configuration
+    ASSERT_TRUE(Form->Configured);
+    Form->TimerWeightUnrounded.stop();  // the test polls itself
+
+    // F6, also in the weight panel's context menu, opens the window.
+    const auto actions = Form->PanelWeight->actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(Form->PanelWeight->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_TRUE(Form->actions().contains(actions[0]));
+    actions[0]->trigger();
+    EXPECT_TRUE(window.isVisible());
+    window.CheckBoxAutomatic->setChecked(false);  // only the captures below
+
+    TPty pty(Ports.path(), "COM3");
+    Form->CheckBoxIndicator->setChecked(true);
+    Form->CheckBoxIndicatorClick();
+    Indicator->ComboBoxCom->setCurrentIndex(3);
+    Indicator->ComboBoxComChange(3);
+
+    const auto capture = [&] {
+        window.ButtonCapture->click();
+        EXPECT_EQ(window.TablePoints->rowCount(), int(session.Run().Points().size()))
+            << "a capture waits for the next weight";
+        Form->TimerWeightUnroundedTimer();
+        Advance(20);
+    };
+
+    Answer(pty, "  1000.0\r", "1000.0");
+    capture();
+    ASSERT_EQ(window.TablePoints->rowCount(), 1);
+    EXPECT_EQ(Row(window, 0),
+              QStringList({"up, capture", "1000.0", "1000.250", "0.250", "0.250", "1.0", "pass"}));
+    EXPECT_EQ(window.LabelVerdict->text(), "overall verdict: pass");
+    EXPECT_TRUE(window.LabelIdentity->text().contains("KLUID 200-002-9"));
+    EXPECT_TRUE(window.LabelIdentity->text().contains("Max 3000 kg"));
+
+    Answer(pty, "  998.0\r", "998.0");
+    capture();
+    ASSERT_EQ(window.TablePoints->rowCount(), 2);
+    EXPECT_EQ(Row(window, 1),
+              QStringList({"down, capture", "998.0", "1000.250", "2.250", "2.250", "1.0", "fail"}));
+    EXPECT_EQ(window.LabelVerdict->text(), "overall verdict: fail");
+
+    // In service the limit at 998 is 2 e: still a fail; class IIII: 2 x 1.5 e, a pass.
+    window.ComboBoxVerification->setCurrentIndex(1);
+    emit window.ComboBoxVerification->activated(1);
+    EXPECT_EQ(window.TablePoints->item(1, 6)->text(), "2.0");
+    EXPECT_EQ(window.TablePoints->item(1, 7)->text(), "fail");
+
+    window.ButtonTakeBack->click();
+    ASSERT_EQ(window.TablePoints->rowCount(), 1);
+    EXPECT_EQ(Row(window, 0)[1], "1000.0");
+    EXPECT_EQ(window.LabelVerdict->text(), "overall verdict: pass");
+
+    window.ButtonClear->click();
+    EXPECT_EQ(window.TablePoints->rowCount(), 0);
+    EXPECT_EQ(window.LabelVerdict->text(), "overall verdict: no points");
+}
+
+TEST_F(CheckWindowTest, ACaptureWithoutAReferenceIsRefusedAndSaid) {
+    Start(R"({"devices": [{"kluid": "100-001-3", "join_ms": 50},
+                          {"kluid": "200-002-9", "join_ms": 100}]})");
+    TCheckSession session(*Form, *Indicator);
+    TCheckWindow window(session);
+    Advance(300);
+    ASSERT_TRUE(Form->Configured);
+    Form->TimerWeightUnrounded.stop();
+
+    window.ButtonCapture->click();
+    Form->TimerWeightUnroundedTimer();
+    Advance(20);
+    EXPECT_EQ(window.TablePoints->rowCount(), 0);
+    EXPECT_TRUE(window.LabelNotice->text().contains("reference")) << window.LabelNotice->text().toStdString();
+}
+
+}  // namespace
