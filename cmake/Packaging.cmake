@@ -40,24 +40,24 @@ install(FILES packaging/qs540-calibration.desktop
 install(FILES packaging/qs540-calibration.svg
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 
-# Manual pages and the changelog go in compressed, as Debian wants them.
-set(QS540_COMPRESSED_FILES)
-foreach(page qs540-calibration.1 swift-sim.1)
-  set(compressed ${QS540_PACKAGING_BUILD_DIR}/${page}.gz)
-  add_custom_command(OUTPUT ${compressed}
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/man/${page} > ${compressed}
-    DEPENDS packaging/man/${page} VERBATIM)
-  list(APPEND QS540_COMPRESSED_FILES ${compressed})
-  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endforeach()
+# Manual pages and the changelog go in compressed, as Debian wants them. They are compressed when
+# CMake configures (again whenever one changes), so that packing needs no build step of its own.
 configure_file(packaging/changelog.in ${QS540_PACKAGING_BUILD_DIR}/changelog @ONLY)
-set(changelog ${QS540_PACKAGING_BUILD_DIR}/changelog.gz)
-add_custom_command(OUTPUT ${changelog}
-  COMMAND gzip -9nc ${QS540_PACKAGING_BUILD_DIR}/changelog > ${changelog}
-  DEPENDS ${QS540_PACKAGING_BUILD_DIR}/changelog VERBATIM)
-list(APPEND QS540_COMPRESSED_FILES ${changelog})
-add_custom_target(qs540_packaging_files ALL DEPENDS ${QS540_COMPRESSED_FILES})
-install(FILES ${changelog} packaging/copyright
+foreach(source ${PROJECT_SOURCE_DIR}/packaging/man/qs540-calibration.1
+               ${PROJECT_SOURCE_DIR}/packaging/man/swift-sim.1
+               ${QS540_PACKAGING_BUILD_DIR}/changelog)
+  get_filename_component(name ${source} NAME)
+  execute_process(COMMAND gzip -9nc ${source} OUTPUT_FILE ${QS540_PACKAGING_BUILD_DIR}/${name}.gz
+                  RESULT_VARIABLE gzip_result)
+  if(NOT gzip_result EQUAL 0)
+    message(FATAL_ERROR "gzip ${source}: ${gzip_result}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endforeach()
+install(FILES ${QS540_PACKAGING_BUILD_DIR}/qs540-calibration.1.gz
+              ${QS540_PACKAGING_BUILD_DIR}/swift-sim.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${QS540_PACKAGING_BUILD_DIR}/changelog.gz packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/qs540-calibration)
 
 set(CPACK_GENERATOR DEB)
