@@ -120,10 +120,16 @@ class AppFixture : public ::testing::Test {
 
     static QString Clipboard() { return QApplication::clipboard()->text(); }
 
-    // A text of the legal display's window, as it shows it.
+    // A text of the legal display's window, as it shows it once it has drawn its next frame.
     static QString Legal(const char* label) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->objectName() != QLatin1String("LegalQS540Display")) continue;
+            if (const auto* frame = window->findChild<QTimer*>(QStringLiteral("frameTimer"))) {
+                QElapsedTimer waited;
+                waited.start();
+                while (frame->isActive() && waited.elapsed() < 5000)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
             if (auto* found = window->findChild<QLabel*>(QLatin1String(label)))
                 return found->text();
         }
