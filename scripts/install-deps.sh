@@ -13,6 +13,7 @@ packages=(
   # The windows as a person sees them: a window manager and its tools for the desktop tests and
   # the pictures, and fonts with the widths of the Windows fonts the layouts name.
   openbox x11-utils xdotool wmctrl imagemagick fonts-wine fonts-liberation2
+  dpkg-dev file man-db lintian
 )
 
 missing=()

@@ -12,7 +12,9 @@
 #include "klxwin/KorvelComInterface.h"
 
 #if defined(_WIN32)
-#define KORVELSIM_EXPORT __declspec(dllexport)
+// korvelCom.def lists every export under its plain name; dllexport would add the decorated
+// __stdcall names of a 32-bit build beside them.
+#define KORVELSIM_EXPORT
 #else
 #define KORVELSIM_EXPORT __attribute__((visibility("default")))
 #endif
