@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 work="${MUTANTS_DIR:-${TMPDIR:-/tmp}/qs540-mutants}"
 copy="$work/src"
-build="$work/build"
+build="$copy/build"  # inside the copy, so that the compiler cache sees the same relative paths
 
 # mutant NAME FILE PERL-SUBSTITUTION (applied with -0, so it may span lines) BUILD-TARGETS \
 #        CTEST-NAME-PATTERN

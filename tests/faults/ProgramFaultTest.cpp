@@ -94,6 +94,11 @@ struct TStartFault {
     const char* Message;
 };
 
+// The case's name in test names and messages.
+void PrintTo(const TStartFault& fault, std::ostream* os) {
+    *os << fault.Name;
+}
+
 class StartFault : public ::testing::TestWithParam<TStartFault> {};
 
 TEST_P(StartFault, SaysWhyAndClosesAfterTheTimeout) {
@@ -224,19 +229,26 @@ struct TLogFault {
     std::function<void(TProgramSetup&)> Arrange;
 };
 
+void PrintTo(const TLogFault& fault, std::ostream* os) {
+    *os << fault.Name;
+}
+
 class LogFileFault : public ::testing::TestWithParam<TLogFault> {};
 
 TEST_P(LogFileFault, WeightsGoOnAndTheFailureIsToldOnce) {
     TProgramSetup setup;
     setup.Scenario("{" + kDefaultDevices + "}");
     GetParam().Arrange(setup);
+    const QFileInfo inRoot("/" + DayFileName());
+    const qint64 rootBytesBefore = inRoot.exists() ? inRoot.size() : -1;
     const TProgramRun run = setup.Run({"--headless", "--seconds", "5", "--logging"}, 20000);
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_GE(run.WeightLines(), 7) << run.Err.toStdString();
     // Told at most once per cause, not once per event.
     EXPECT_LE(run.ErrLinesWith("log"), 2) << run.Err.toStdString();
     // Nothing is written outside the temp folder, the file system's root least of all.
-    EXPECT_FALSE(QFileInfo::exists("/" + DayFileName()));
+    const QFileInfo inRootAfter("/" + DayFileName());
+    EXPECT_EQ(inRootAfter.exists() ? inRootAfter.size() : -1, rootBytesBefore);
     // Every line that is in a file is whole: its twelve columns.
     for (const QString& line : LogLines(setup.Root.path()))
         EXPECT_EQ(line.count(u'\t'), 11) << line.toStdString();

@@ -73,7 +73,8 @@ class TProgramSetup {
         TProgramRun run;
         if (!program.waitForStarted(10000)) return run;
         if (started) started(program);
-        if (!program.waitForFinished(limitMs)) {
+        // waitForFinished() is false for a program that already ended.
+        if (program.state() != QProcess::NotRunning && !program.waitForFinished(limitMs)) {
             program.kill();
             program.waitForFinished();
             run.WallMs = timer.elapsed();

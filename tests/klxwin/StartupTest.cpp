@@ -165,7 +165,7 @@ TEST_F(RecordedStartupTest, VersionsAreSplitIntoTheirThreeFields) {
 // Each management slot, driven on its own, changes its own status field and no other.
 TEST_F(RecordedStartupTest, EachManagementSlotChangesItsOwnField) {
     ASSERT_EQ(Init(RECORDING_STACK_LIBRARY), 0u);
-    const TKorvelComManagementCallbacks& slots = Recorded().Management;
+    const TKorvelComManagementCallbacks& table = Recorded().Management;
     const auto counts = [](const TStatus& s) {
         return std::array{s.ManagementRxCount, s.ManagementTxCount, s.TransferRxCount,
                           s.TransferTxCount};
@@ -177,14 +177,14 @@ TEST_F(RecordedStartupTest, EachManagementSlotChangesItsOwnField) {
         int Counter;  // index into counts(), -1 for none
     };
     const std::vector<TCase> cases = {
-        {"DeviceConnected", [&] { slots.DeviceConnected(0xC8010007); }, suDeviceConnected, -1},
-        {"DeviceDisconnected", [&] { slots.DeviceDisconnected(0xC8010008); }, suDeviceDisconnected,
+        {"DeviceConnected", [&] { table.DeviceConnected(0xC8010007); }, suDeviceConnected, -1},
+        {"DeviceDisconnected", [&] { table.DeviceDisconnected(0xC8010008); }, suDeviceDisconnected,
          -1},
-        {"ManagementRx", [&] { slots.ManagementRx(); }, suManagementRx, 0},
-        {"ManagementTx", [&] { slots.ManagementTx(); }, suManagementTx, 1},
-        {"TransferRx", [&] { slots.TransferRx(); }, suTransferRx, 2},
-        {"TransferTx", [&] { slots.TransferTx(); }, suTransferTx, 3},
-        {"StackError", [&] { slots.StackError(5); }, suError, -1},
+        {"ManagementRx", [&] { table.ManagementRx(); }, suManagementRx, 0},
+        {"ManagementTx", [&] { table.ManagementTx(); }, suManagementTx, 1},
+        {"TransferRx", [&] { table.TransferRx(); }, suTransferRx, 2},
+        {"TransferTx", [&] { table.TransferTx(); }, suTransferTx, 3},
+        {"StackError", [&] { table.StackError(5); }, suError, -1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Slot);
@@ -219,7 +219,7 @@ TEST_F(RecordedStartupTest, EachTransferSlotReachesItsOwnDispatch) {
     KlxWin_Status().SetLogging(true);
     constexpr TKluid kScale = 0xC8010007;
     RegisterParameterUInt8(200, 9, 0, "probe", acRW);
-    const TKorvelComTransferCallbacks& slots = Recorded().Transfer;
+    const TKorvelComTransferCallbacks& table = Recorded().Transfer;
     const TIndicationRecord indication = IndicationAt(kScale, 9);
     const TReadIndicationRecord readIndication{kScale, 9, {}, 0};
     TConfirmationRecord confirmation{};
@@ -227,12 +227,12 @@ TEST_F(RecordedStartupTest, EachTransferSlotReachesItsOwnDispatch) {
     confirmation.Index = 9;
     confirmation.Len = 1;
     const std::vector<std::pair<std::function<void()>, QString>> cases = {
-        {[&] { slots.WriteIndication(&indication); }, "write indication"},
-        {[&] { slots.WriteConfirmation(&confirmation); }, "write confirmation"},
-        {[&] { slots.SendIndication(&indication); }, "send indication"},
-        {[&] { slots.SendConfirmation(&confirmation); }, "send confirmation"},
-        {[&] { slots.ReadIndication(&readIndication); }, "read indication"},
-        {[&] { slots.ReadConfirmation(&confirmation); }, "read confirmation"},
+        {[&] { table.WriteIndication(&indication); }, "write indication"},
+        {[&] { table.WriteConfirmation(&confirmation); }, "write confirmation"},
+        {[&] { table.SendIndication(&indication); }, "send indication"},
+        {[&] { table.SendConfirmation(&confirmation); }, "send confirmation"},
+        {[&] { table.ReadIndication(&readIndication); }, "read indication"},
+        {[&] { table.ReadConfirmation(&confirmation); }, "read confirmation"},
     };
     for (const auto& [drive, kind] : cases) {
         SCOPED_TRACE(kind.toStdString());
