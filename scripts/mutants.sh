@@ -97,7 +97,11 @@ mutant request-timeout-constant app/QS540CalibUnit.cpp \
   'app_tests' 'Configuration|Weight'
 
 mkdir -p "$work"
-rsync -a --delete --exclude '/build*' --exclude '/.git' "$root/" "$copy/"
+# A fresh copy of the sources beside the kept build folder; times are kept, so that only what
+# differs is built again.
+mkdir -p "$copy"
+find "$copy" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
+tar -C "$root" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$copy" -xf -
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$copy" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
