@@ -39,13 +39,13 @@ mutant version-mask-too-wide klxwin/KlxWin.cpp \
   's/\(version >> 16\) & 0xFF\)/(version >> 16) \& 0xFFFF)/' \
   'klxwin_startup_tests' 'RecordedStartupTest'
 mutant init-flag-always-one klxwin/KlxWin.cpp \
-  's/InitFlag \? 1 : 0, 250, 1/1, 250, 1/' \
+  's/InitFlag \? 1 : 0, 250, 1/InitFlag ? 1 : 1, 250, 1/' \
   'klxwin_startup_tests' 'RecordedStartupTest'
 mutant init-arguments-250-and-1-swapped klxwin/KlxWin.cpp \
   's/InitFlag \? 1 : 0, 250, 1/InitFlag ? 1 : 0, 1, 250/' \
   'klxwin_startup_tests' 'RecordedStartupTest'
 mutant init-given-a-fixed-kluid klxwin/KlxWin.cpp \
-  's/stack\.Api\.Init\(Kluid,/stack.Api.Init(0x010A0001,/' \
+  's/stack\.Api\.Init\(Kluid,/stack.Api.Init((Kluid \& 0) | 0x010A0001,/' \
   'klxwin_startup_tests' 'RecordedStartupTest'
 mutant klxwin-version-constant klxwin/KlxWin.cpp \
   's/SetKlxWinVersion\(QStringLiteral\("1\.0\.0"\)\)/SetKlxWinVersion(QStringLiteral("1.0.1"))/' \

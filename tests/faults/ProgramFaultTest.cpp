@@ -118,11 +118,12 @@ const TStartFault kStartFaults[] = {
          s.Environment.insert("KORVELCOM_LIBRARY", s.Root.filePath("missing/libkorvelCom.so"));
      },
      "Library not loadable"},
-    // A relative name is never searched for, not even in the working folder that holds it.
+    // A relative path is never taken, not even where the working folder holds the library.
     {"LibraryRelative",
      [](TProgramSetup& s) {
-         QFile::copy(SIMULATED_STACK_LIBRARY, s.Root.filePath("libkorvelCom.so"));
-         s.Environment.insert("KORVELCOM_LIBRARY", "libkorvelCom.so");
+         QDir(s.Root.path()).mkdir("lib");
+         QFile::copy(SIMULATED_STACK_LIBRARY, s.Root.filePath("lib/libkorvelCom.so"));
+         s.Environment.insert("KORVELCOM_LIBRARY", "lib/libkorvelCom.so");
      },
      "Library not loadable"},
     {"NotALibrary",

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLibrary>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -65,6 +67,18 @@ TEST_F(StartupTest, WithoutTheLibrary301AndNothingRuns) {
 
 TEST_F(StartupTest, ARelativeLibraryPathIsNotSearched) {
     EXPECT_EQ(Init("libkorvelCom.so"), 301u);
+    EXPECT_FALSE(KlxWin_Status().Initialized());
+}
+
+// A relative path with a folder in it would be found from the working folder: refused all the
+// same, with the library right there.
+TEST_F(StartupTest, ALibraryBesideTheWorkingFolderIsNotLoaded) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("lib"));
+    ASSERT_TRUE(QFile::copy(SIMULATED_STACK_LIBRARY, folder.filePath("lib/libkorvelCom.so")));
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    EXPECT_EQ(Init("lib/libkorvelCom.so"), 301u);
+    EXPECT_EQ(Init("./lib/libkorvelCom.so"), 301u);
     EXPECT_FALSE(KlxWin_Status().Initialized());
 }
 
