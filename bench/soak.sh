@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Soak run: the headless program for MINUTES minutes against a fast simulated network (weight
-# polls, periodical weights every 10 ms, a stack warning every second, logging on), swift-sim as
+# polls, periodical weights every 10 ms, a stack warning every 10 s, logging on), swift-sim as
 # the reference indicator and a telegram receiver on a pseudo-terminal. Checks and prints that
 # every weight poll was answered and printed, every periodical weight was handed on, every
 # telegram came whole, every transfer made its line in the log file, and that resident memory
 # stayed flat after warm-up.
 #   bench/soak.sh [MINUTES] [BUILD_DIR]      (defaults: 1, build)
-# Figures go to standard output and, as "name value" lines, to $SOAK_RESULTS when set.
+# Figures go to standard output and, as "name value" lines, to $SOAK_RESULTS when set (the
+# resident memory once a second beside it, as "$SOAK_RESULTS.rss": "seconds kB").
+# SOAK_WARNING_MS changes the time between stack warnings; each one stays as a row of the
+# status window's warnings list, which nothing limits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes="${1:-1}"
@@ -117,6 +120,7 @@ check "no stray telegram bytes" test "$telegram_stray" -eq 0
 check "every transfer and stack error logged in the file" test "$logged" -eq "$expected_log"
 check "resident memory flat after warm-up (growth under 1024 kB)" test "$rss_growth" -lt 1024
 if [ -n "${SOAK_RESULTS:-}" ]; then
+  cp "$work/rss.txt" "$SOAK_RESULTS.rss"
   cat >"$SOAK_RESULTS" <<RESULTS
 minutes $minutes
 network_ms $network_ms

@@ -41,6 +41,8 @@ TKorvelComManagementCallbacks ProgramManagement{};
 void (*ClearRecords)() = nullptr;
 std::uint32_t (*InjectStackError)(std::uint32_t, std::uint32_t) = nullptr;
 std::uint64_t NextReportMs = 1000;
+std::uint64_t NextWarningMs = 0;
+std::uint64_t WarningPeriodMs = 10000;
 
 void WriteCounts() {
     const char* path = std::getenv("SOAK_COUNTERS");
@@ -137,6 +139,9 @@ SOAK_EXPORT std::uint32_t KorvelCom_Init(std::uint32_t Kluid, std::uint32_t Init
                                          const TKorvelComTransferCallbacks* Transfer,
                                          const TKorvelComManagementCallbacks* Management) {
     if (!LoadTarget() || !Transfer || !Management) return 201;
+    if (const char* period = std::getenv("SOAK_WARNING_MS"); period && std::atoi(period) > 0)
+        WarningPeriodMs = static_cast<std::uint64_t>(std::atoi(period));
+    NextWarningMs = WarningPeriodMs;
     ProgramTransfer = *Transfer;
     ProgramManagement = *Management;
     const TKorvelComTransferCallbacks transfer{WriteIndication, WriteConfirmation,
@@ -149,9 +154,12 @@ SOAK_EXPORT std::uint32_t KorvelCom_Init(std::uint32_t Kluid, std::uint32_t Init
 
 SOAK_EXPORT std::uint32_t KorvelCom_Runner(std::uint32_t ElapsedMs) {
     Counts.NetworkMs += ElapsedMs;
+    if (Counts.NetworkMs >= NextWarningMs) {
+        NextWarningMs += WarningPeriodMs;
+        InjectStackError(kWarningCode, 0);
+    }
     if (Counts.NetworkMs >= NextReportMs) {
         NextReportMs += 1000;
-        InjectStackError(kWarningCode, 0);
         ClearRecords();  // the soak reads none of them; keeps the simulator's buffer empty
         WriteCounts();
     }
