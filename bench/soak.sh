@@ -59,13 +59,12 @@ QT_QPA_PLATFORM=offscreen TMPDIR="$work/tmp" \
   --logging >"$work/out.txt" 2>"$work/err.txt" &
 program=$!
 
-# Resident memory, once a second: "seconds kB".
-elapsed=0
+# Resident memory, about once a second: "seconds since the start kB".
+started=$SECONDS
 while kill -0 "$program" 2>/dev/null; do
   rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$program/status" 2>/dev/null || true)
-  [ -n "$rss" ] && echo "$elapsed $rss" >>"$work/rss.txt"
+  [ -n "$rss" ] && echo "$((SECONDS - started)) $rss" >>"$work/rss.txt"
   sleep 1
-  elapsed=$((elapsed + 1))
 done
 status=0
 wait "$program" || status=$?
