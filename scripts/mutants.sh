@@ -69,11 +69,11 @@ mutant unsigned-and-signed-8-bit-registries-swapped klxwin/KlxWinParameter.h \
   's/(X\(UInt8, std::uint8_t\))(.*?)(X\(Int8, std::int8_t\))/\3\2\1/s' \
   'klxwin_engine_tests klxwin_unit_tests' 'SearchOrderTest|DispatchTest|Parameter'
 mutant value-length-check-dropped klxwin/KlxWinDispatch.cpp \
-  's/if \(len != D::Width\) return std::nullopt;//' \
+  's/if \(len != D::Width\) return std::nullopt;/if (len > D::Width) return std::nullopt;/' \
   'klxwin_engine_tests' 'DispatchTest'
 mutant chunk-length-check-dropped klxwin/KlxWinDispatch.cpp \
   's/r\.Result == rcNoError && r\.Len > sizeof\(TKlxData\) \? rcDataLengthMismatch : r\.Result;/r.Result;/' \
-  'klxwin_engine_tests' 'BlockDispatchTest'
+  'klxwin_engine_tests' 'BlockDispatchTest|ChunkLengthTest'
 mutant kluid-zero-no-wildcard klxwin/KlxWinParameter.h \
   's/DeviceClass == KluidClass\(kluid\) \|\| kluid == 0\)/DeviceClass == KluidClass(kluid))/' \
   'klxwin_engine_tests klxwin_unit_tests' 'DispatchTest|Parameter'
