@@ -2,6 +2,7 @@
 // program still running to the end of its time (exit 0) or closing with its message (exit 1),
 // and with nothing lost or made up on the way.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -62,9 +63,22 @@ class TPeer {
         if (Slave >= 0) ::close(Slave);
         Master = Slave = -1;
     }
+    // Writes what the line takes now; the rest is dropped.
     void Write(const QByteArray& bytes) {
         if (Master >= 0) [[maybe_unused]]
             auto n = ::write(Master, bytes.constData(), bytes.size());
+    }
+    // Writes all of it, waiting for the reader (at most 2 s).
+    void WriteAll(const QByteArray& bytes) {
+        QElapsedTimer timer;
+        timer.start();
+        for (qsizetype at = 0; Master >= 0 && at < bytes.size() && timer.elapsed() < 2000;) {
+            const ssize_t n = ::write(Master, bytes.constData() + at, bytes.size() - at);
+            if (n > 0) at += n;
+            pollfd p{Master, POLLOUT, 0};
+            if (n <= 0) ::poll(&p, 1, 10);
+            Drain();
+        }
     }
     qint64 Drain() {
         char buffer[4096];
@@ -332,29 +346,29 @@ TEST(SerialFault, AnIndicatorSendingNoiseMakesUpNoReading) {
     setup.Scenario("{" + kDefaultDevices + "}");
     TPeer indicator(setup.Ports, "COM3");
     std::mt19937 random(7);
-    const TProgramRun run = setup.Run({"--headless", "--seconds", "8", "--indicator-port", "COM3"},
-                                      30000, [&](QProcess& p) {
-                                          WhileRunning(p, 6000, [&](qint64 ms) {
-                                              indicator.Drain();
-                                              QByteArray noise(4096, 0);
-                                              if (ms < 3000) {
-                                                  // Random bytes without digits: no part of them
-                                                  // can be a number.
-                                                  for (char& c : noise) {
-                                                      do c = static_cast<char>(random());
-                                                      while (c >= '0' && c <= '9');
-                                                  }
-                                              } else {
-                                                  noise.fill('1');  // a number that never ends
-                                              }
-                                              indicator.Write(noise);
-                                          });
-                                          indicator.Write("\r");
-                                          WhileRunning(p, 60000, [&](qint64) {
-                                              if (indicator.Drain() > 0)
-                                                  indicator.Write("     7.5\r");
-                                          });
-                                      });
+    const TProgramRun run = setup.Run(
+        {"--headless", "--seconds", "8", "--indicator-port", "COM3"}, 30000, [&](QProcess& p) {
+            // Random bytes without digits: no part of them can be a number.
+            WhileRunning(p, 3000, [&](qint64) {
+                QByteArray noise(4096, 0);
+                for (char& c : noise) {
+                    do c = static_cast<char>(random());
+                    while (c >= '0' && c <= '9');
+                }
+                indicator.Write(noise);
+                indicator.Drain();
+            });
+            // Digits that never end: whole kilobytes of them, then 76 more and a CR, so that
+            // the text past the last kilobyte is a number (as when 1100 digits come).
+            indicator.WriteAll("\r");
+            WhileRunning(p, 3000, [&](qint64) { indicator.WriteAll(QByteArray(1024, '1')); });
+            indicator.WriteAll(QByteArray(76, '1') + "\r");
+            // Two polls go unanswered, so that whatever the noise left is on the lines.
+            WhileRunning(p, 1000, [&](qint64) { indicator.Drain(); });
+            WhileRunning(p, 60000, [&](qint64) {
+                if (indicator.Drain() > 0) indicator.Write("     7.5\r");
+            });
+        });
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_GE(run.WeightLines(), 12);
     int withReference = 0;
