@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "app/EventLoop.h"
 #include "app/IndicatorUnit.h"
 #include "app/MessageBoxes.h"
 #include "app/QS540CalibUnit.h"
@@ -64,7 +65,9 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
         "Calibrates and checks a QS 540 scale over the KLX field bus.\n"
         "Without options it opens the main window. With --headless it runs with no window,\n"
         "prints each clipboard line (weight TAB reference) to standard output and status\n"
-        "texts and messages to standard error."));
+        "texts and messages to standard error.\n"
+        "Each weight telegram sent is also written to standard error as debug text when\n"
+        "QT_LOGGING_RULES=\"qs540.debugoutput=true\" is set; it is off otherwise."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"),
@@ -147,6 +150,6 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
     formMain.FormShow();
     ApplyStartOptions(formMain, options);
     QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
-    app.exec();
+    RunEventLoop(formMain);
     return exitCode;
 }

@@ -11,20 +11,70 @@
 #include "app/SerialPorts.h"
 #include "klxwin/KlxWinConvert.h"
 
+namespace {
+
+// The reply pattern depends only on the locale's decimal separator (which tests change), so it
+// is built again only when that changes, not for every reply. White space at either end
+// (a line feed after the carriage return, for one) is a blank.
+const QRegularExpression& ReplyPattern(const QString& decimalPoint) {
+    thread_local QString builtFor;
+    thread_local QRegularExpression pattern;
+    if (pattern.pattern().isEmpty() || builtFor != decimalPoint) {
+        const QString separator = QRegularExpression::escape(decimalPoint);
+        pattern = QRegularExpression(QStringLiteral("^\\s*([+-]?(?:\\d+(?:%1\\d*)?|%1\\d+)"
+                                                    "(?:[eE][+-]?\\d+)?)\\s*$")
+                                         .arg(separator));
+        builtFor = decimalPoint;
+    }
+    return pattern;
+}
+
+// For a number in C notation that does not fit a double: whether it is too small (it then reads
+// as 0) rather than too large. The decimal order of its first significant digit decides.
+bool IsBelowTheSmallestDouble(const QString& number) {
+    const qsizetype e = number.indexOf(QRegularExpression(QStringLiteral("[eE]")));
+    QString mantissa = number.left(e < 0 ? number.size() : e);
+    qint64 exponent = 0;
+    if (e >= 0) {
+        QString digits = number.mid(e + 1);
+        const bool negative = digits.startsWith(u'-');
+        if (negative || digits.startsWith(u'+')) digits.remove(0, 1);
+        while (digits.size() > 1 && digits.startsWith(u'0')) digits.remove(0, 1);
+        // An exponent this long is beyond any double either way: only its sign matters.
+        const qint64 size = digits.size() > 12 ? 1'000'000'000'000 : digits.toLongLong();
+        exponent = negative ? -size : size;
+    }
+    if (mantissa.startsWith(u'+') || mantissa.startsWith(u'-')) mantissa.remove(0, 1);
+    const qsizetype point = mantissa.indexOf(u'.');
+    const QString whole = mantissa.left(point < 0 ? mantissa.size() : point);
+    const QString fraction = point < 0 ? QString() : mantissa.mid(point + 1);
+    qint64 order = 0;
+    if (const qsizetype first = whole.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+        first >= 0) {
+        order = whole.size() - first - 1;
+    } else {
+        const qsizetype firstInFraction =
+            fraction.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+        if (firstInFraction < 0) return true;  // all zeros
+        order = -(firstInFraction + 1);
+    }
+    return order + exponent < 0;
+}
+
+}  // namespace
+
 std::optional<double> ConvertIndicatorReply(const QString& reply) {
     const QLocale locale;
-    const QString separator = QRegularExpression::escape(locale.decimalPoint());
-    const QRegularExpression number(QStringLiteral("^[ \\t]*([+-]?(?:\\d+(?:%1\\d*)?|%1\\d+)"
-                                                   "(?:[eE][+-]?\\d+)?)[ \\t]*$")
-                                        .arg(separator));
-    const auto match = number.match(reply);
+    const auto match = ReplyPattern(locale.decimalPoint()).match(reply);
     if (!match.hasMatch()) return std::nullopt;
     QString text = match.captured(1);
     text.replace(locale.decimalPoint(), QStringLiteral("."));
     bool ok = false;
     const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok) return std::nullopt;  // beyond the range of a double
-    return value;
+    if (ok) return value;
+    // Out of range: a reading too small for a double is 0, one too large is no reading.
+    if (IsBelowTheSmallestDouble(text)) return 0.0;
+    return std::nullopt;
 }
 
 std::optional<QString> IndicatorPanelText(const QString& reply) {
@@ -81,8 +131,16 @@ TFormIndicator::TFormIndicator(QWidget* mainWindow)
             [this] { ComDataPacket.Feed(ComPort.readAll()); });
     connect(&ComPort, &QSerialPort::errorOccurred, this, &TFormIndicator::PortError);
 
+    // An old reading stays on the panel, greyed, and is no reference any more.
+    connect(&Freshness, &TReadingFreshness::CurrentChanged, this, [this](bool current) {
+        QPalette shown = PanelWeight->palette();
+        shown.setColor(QPalette::WindowText,
+                       current || PanelWeight->text().isEmpty() ? Qt::red : Qt::darkGray);
+        PanelWeight->setPalette(shown);
+    });
+
     // FormCreate
-    PanelWeight->clear();
+    ClearReading();
 }
 
 void TFormIndicator::showEvent(QShowEvent* event) {
@@ -100,21 +158,21 @@ void TFormIndicator::FormShow() {
     const QRect main = FMainWindow->frameGeometry();
     const QRect own = frameGeometry();
     move(main.left() + main.width() / 2 - own.width() / 2, main.top() - own.height() - 10);
-    PanelWeight->clear();
+    ClearReading();
     ComboBoxCom->setCurrentIndex(0);  // an open port stays open
     ComDataPacket.SetEndMarker('\r');
 }
 
 void TFormIndicator::FormHide() {
     TimerGetWeight.stop();
-    PanelWeight->clear();
+    ClearReading();
 }
 
 void TFormIndicator::ComboBoxComChange(int index) {
     ComPort.close();
     ComDataPacket.Clear();
     TimerGetWeight.stop();
-    PanelWeight->clear();
+    ClearReading();
     if (index <= 0) return;
     constexpr TSerialSettings kIndicatorLine{19200, QSerialPort::Data8, QSerialPort::NoParity,
                                              QSerialPort::OneStop};
@@ -141,15 +199,26 @@ void TFormIndicator::Send(const char* command) {
 }
 
 void TFormIndicator::ComDataPacketPacket(const QString& Str) {
-    // A reply that does not convert leaves the panel as it was.
-    if (const auto text = IndicatorPanelText(Str)) PanelWeight->setText(*text);
+    // A reply that does not convert leaves the panel as it was, and lets its reading age.
+    const auto text = IndicatorPanelText(Str);
+    if (!text) return;
+    PanelWeight->setText(*text);
+    Freshness.Renew();
+}
+
+QString TFormIndicator::CurrentReading() const {
+    return Freshness.IsCurrent() ? PanelWeight->text() : QString();
+}
+
+void TFormIndicator::ClearReading() {
+    PanelWeight->clear();
+    Freshness.Forget();
 }
 
 void TFormIndicator::PortError(QSerialPort::SerialPortError error) {
     // A device that went away makes the serial layer report read errors without end: close the
     // port quietly, keep the selection, and keep the last reading on the panel.
-    const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-    if (gone && ComPort.isOpen()) {
+    if (DeviceWentAway(error) && ComPort.isOpen()) {
         TimerGetWeight.stop();
         ComPort.close();
     }

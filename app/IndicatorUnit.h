@@ -8,14 +8,16 @@
 #include <optional>
 
 #include "app/PacketSplitter.h"
+#include "app/ReadingFreshness.h"
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 
-// A reply read as one decimal number in the current locale's notation: blanks around it, an
-// optional sign, the locale's decimal separator, an optional exponent; nothing else.
+// A reply read as one decimal number in the current locale's notation: white space around it,
+// an optional sign, the locale's decimal separator, an optional exponent; nothing else. A number
+// too small for a double reads as 0, one too large as nothing.
 std::optional<double> ConvertIndicatorReply(const QString& reply);
 
 // The panel text for a reply: one decimal when the reply holds a full stop, none otherwise.
@@ -35,6 +37,7 @@ class TFormIndicator : public QWidget {
     QSerialPort ComPort;
     QTimer TimerGetWeight;
     TPacketSplitter ComDataPacket;
+    TReadingFreshness Freshness;
 
     void FormShow();
     void FormHide();
@@ -43,6 +46,10 @@ class TFormIndicator : public QWidget {
     void ButtonZeroClick();
     void ComDataPacketPacket(const QString& Str);
 
+    // The panel's reading while it is current; empty when the panel is empty or its reading is
+    // old (no valid reply for a while), so that no live weight is paired with it.
+    QString CurrentReading() const;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -50,6 +57,7 @@ class TFormIndicator : public QWidget {
   private:
     void PortError(QSerialPort::SerialPortError error);
     void Send(const char* command);
+    void ClearReading();
 
     QWidget* FMainWindow;
 };

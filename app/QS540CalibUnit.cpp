@@ -82,6 +82,12 @@ TFormMain::TFormMain() {
     ComboBoxCom->setMaxVisibleItems(9);
     // Only a choice of the user counts as a change; selecting from code does not.
     connect(ComboBoxCom, &QComboBox::activated, this, &TFormMain::ComboBoxComChange);
+    // A device that went away would have the serial layer retry the buffered telegram without
+    // end, one core at full load: the port is closed quietly, the selection kept, and every
+    // later telegram fails silently until the user chooses again.
+    connect(&ComPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (DeviceWentAway(e) && ComPort.isOpen()) ComPort.close();
+    });
 
     CheckBoxIndicator = new QCheckBox(QStringLiteral("indicator"), this);
     place(CheckBoxIndicator, "CheckBoxIndicator", 417, 64, 97, 17);
@@ -119,6 +125,9 @@ TFormMain::TFormMain() {
     connect(ButtonZero, &QPushButton::clicked, this, &TFormMain::ButtonZeroClick);
     connect(ButtonInfo, &QPushButton::clicked, this, &TFormMain::ButtonInfoClick);
 
+    // Coarse timers may fire up to 5 % early: a scale that joins at 4.9 s would be refused.
+    for (QTimer* timer : {&Timeout, &TimerSignature, &TimerWeightUnrounded})
+        timer->setTimerType(Qt::PreciseTimer);
     Timeout.setInterval(5000);
     TimerSignature.setInterval(5000);
     TimerWeightUnrounded.setInterval(500);
@@ -182,7 +191,9 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    // The status window and the legal display must not keep the program alive.
+    FClosed = true;
+    // The status window and the legal display must not keep the program alive. Before the
+    // event loop runs this quit is lost; RunEventLoop then does not start it at all.
     QCoreApplication::quit();
 }
 
@@ -205,10 +216,7 @@ void TFormMain::ShowError(TResultCode code) {
 }
 
 void TFormMain::ShowOnce(const QString& cause, const TMessage& message) {
-    if (FOpenCauses.contains(cause)) return;
-    FOpenCauses.insert(cause);
-    MessageBoxes().Show(this, message);
-    FOpenCauses.remove(cause);
+    FMessages.Show(cause, message);
 }
 
 void TFormMain::ShowErrorOnce(const QString& cause, TResultCode code) {
@@ -423,7 +431,7 @@ void TFormMain::WeightUnroundedReadConfirmation(PParameterReal32, TKluid, float 
     PanelWeight->setText(WeightPanelText(Value, UnitValue));
 
     QString line = FloatToFixedText(Value, 0);
-    const QString reference = FormIndicator ? FormIndicator->PanelWeight->text() : QString();
+    const QString reference = FormIndicator ? FormIndicator->CurrentReading() : QString();
     if (!reference.isEmpty()) line += u'\t' + reference;
     CopyToClipboard(line);
 

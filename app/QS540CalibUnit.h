@@ -3,13 +3,13 @@
 #pragma once
 
 #include <QSerialPort>
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
 #include "app/MessageBoxes.h"
+#include "app/QueuedMessages.h"
 #include "klxwin/KlxWinParameter.h"
 #include "klxwin/KlxWinStatus.h"
 
@@ -100,6 +100,10 @@ class TFormMain : public QWidget {
     void WeightUnroundedReadConfirmation(PParameterReal32 Parameter, TKluid Kluid, float Value,
                                          TResultCode Error);
 
+    // The window was closed (by the user or after a message), at any time, also before the
+    // application's event loop ran.
+    bool HasClosed() const { return FClosed; }
+
     // Milliseconds since local midnight, as the signature time carries them.
     static std::uint32_t MillisecondsSinceMidnight(const QTime& time);
 
@@ -118,6 +122,8 @@ class TFormMain : public QWidget {
     void SetStatusPanel(int panel, const QString& text);
     void CopyToClipboard(const QString& line);
     // A message box for one cause at a time: while it is open, the same cause opens no other.
+    // It opens after the current handler returns, so that a timer whose slot asks for it
+    // keeps ticking while it is open.
     void ShowOnce(const QString& cause, const TMessage& message);
     void ShowErrorOnce(const QString& cause, TResultCode code);
     // Runs an event handler; an error that reaches it (a log file that cannot be written)
@@ -128,5 +134,6 @@ class TFormMain : public QWidget {
 
     bool FShown = false;
     bool FClosing = false;
-    QSet<QString> FOpenCauses;
+    bool FClosed = false;
+    TQueuedMessages FMessages{this};
 };

@@ -16,11 +16,10 @@ QString ResolveSerialPortName(const QString& comName) {
 #ifdef Q_OS_WIN
     return comName;
 #else
+    // With a ports folder the name is only ever its link there: a missing link is a port that
+    // is not there, never the machine's own device of a similar name.
     const QString portsDir = qEnvironmentVariable("QS540_PORTS_DIR");
-    if (!portsDir.isEmpty()) {
-        const QString link = QDir(portsDir).absoluteFilePath(comName);
-        if (QFileInfo(link).isSymLink() || QFileInfo::exists(link)) return link;
-    }
+    if (!portsDir.isEmpty()) return QDir(portsDir).absoluteFilePath(comName);
     bool ok = false;
     const int n = comName.mid(3).toInt(&ok);
     if (!comName.startsWith(QLatin1String("COM")) || !ok || n < 1) return comName;
@@ -70,4 +69,9 @@ TMessage SerialPortUnavailableMessage() {
             QStringLiteral(
                 "The selected serial port is not available or already in use! Select another one!"),
             TMessageIcon::Error};
+}
+
+bool DeviceWentAway(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+           error == QSerialPort::WriteError;
 }

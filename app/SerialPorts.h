@@ -1,10 +1,11 @@
 // Serial ports as both windows offer them: the lists "none", "COM1" .. "COM255", the names behind
 // them, opening with line settings, and the message when a port cannot be used. Where ports are
 // not called COMn, a COMn name resolves to the link COMn in the folder that QS540_PORTS_DIR
-// names, else to /dev/ttyS(n-1).
+// names (and to nothing else, even when the link is missing), else to /dev/ttyS(n-1).
 #pragma once
 
 #include <QIODevice>
+#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,6 @@ QStringList SerialPortItems();
 // The system's name for a COMn item (unchanged on Windows).
 QString ResolveSerialPortName(const QString& comName);
 
-class QSerialPort;
 struct TMessage;
 
 // "Serial port error": the port does not exist or another program holds it.
@@ -32,3 +32,8 @@ struct TSerialSettings {
 // modem lines) are no failure there. False, with the port closed, when the port cannot be used.
 bool OpenSerialPort(QSerialPort& port, const QString& comName, const TSerialSettings& settings,
                     QIODevice::OpenMode mode);
+
+// An error after which the port is of no more use: its device went away (a USB adapter pulled,
+// the other side of a pseudo-terminal closed). The serial layer reports it again on every retry,
+// so the port is to be closed, quietly.
+bool DeviceWentAway(QSerialPort::SerialPortError error);

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/EventLoop.h"
 #include "app/Headless.h"
 #include "app/IndicatorUnit.h"
 #include "app/QS540CalibUnit.h"
@@ -32,5 +33,5 @@ int main(int argc, char** argv) {
     if (options.Headless) return RunHeadless(app, formMain, options);
     formMain.show();
     ApplyStartOptions(formMain, options);
-    return app.exec();
+    return RunEventLoop(formMain);
 }

@@ -1,5 +1,6 @@
 // What one weight costs in the client library: the value texts of its log line, the search for
-// its descriptor, and the whole dispatch of a read confirmation with logging off and on.
+// its descriptor among few and many, the whole dispatch of a read confirmation with logging off
+// and on, of a periodical weight's indication, and of a traffic count through the status record.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -72,6 +73,54 @@ void WeightConfirmation(benchmark::State& state) {
     KlxWin_Status().SetLogging(false);
 }
 BENCHMARK(WeightConfirmation)->Arg(0)->Arg(1)->ArgName("logging");
+
+// The search a confirmation or indication starts with, for the last of n descriptors of one
+// type: the registry is a list, so this is its worst case.
+void FindAmongDescriptors(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    DisposeParametersByte5();
+    for (int i = 0; i < count; ++i)
+        RegisterParameterByte5(200, static_cast<std::uint8_t>(i % 250),
+                               static_cast<std::uint32_t>(i), "descriptor", acRW);
+    const auto lastIndex = static_cast<std::uint8_t>((count - 1) % 250);
+    const auto lastSubindex = static_cast<std::uint32_t>(count - 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindParameterByte5(kScale, lastIndex, lastSubindex));
+    DisposeParametersByte5();
+}
+BENCHMARK(FindAmongDescriptors)->Arg(10)->Arg(100)->Arg(1000)->ArgName("descriptors");
+
+// A periodical weight as the stack hands it over: dispatch to its handler, logging off.
+void PeriodicalWeightIndication(benchmark::State& state) {
+    PParameterByte7 periodical = FindParameterByte7(kScale, 41, 8);
+    periodical->OnSendIndication = [](PParameterByte7, TKluid, Byte7 value, bool) {
+        benchmark::DoNotOptimize(value);
+        return rcNoError;
+    };
+    TIndicationRecord record{};
+    record.Confirmed = 1;
+    record.Kluid = kScale;
+    record.Index = 41;
+    record.Subindex = 8;
+    record.Len = 7;
+    for (auto _ : state) benchmark::DoNotOptimize(SendIndication(&record));
+    periodical->OnSendIndication = nullptr;
+}
+BENCHMARK(PeriodicalWeightIndication);
+
+// One traffic count from the stack: the record, the application's notification with its copy
+// of the record, and the window's list while it is hidden or shown.
+void TrafficCount(benchmark::State& state) {
+    TKlxWin_Status& status = KlxWin_Status();
+    status.ConnectDevice(kScale, {0x64010457, 0x65010002, kScale});
+    status.OnStatus = [](TStatus record) { benchmark::DoNotOptimize(record.TransferRxCount); };
+    status.setVisible(state.range(0) != 0);
+    const auto transferRx = KlxWinManagementCallbacks().TransferRx;
+    for (auto _ : state) transferRx();
+    status.hide();
+    status.OnStatus = nullptr;
+}
+BENCHMARK(TrafficCount)->Arg(0)->Arg(1)->ArgName("shown");
 
 }  // namespace
 

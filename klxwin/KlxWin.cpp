@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLibrary>
-#include <QSemaphore>
 #include <algorithm>
 #include <memory>
 
 #include "klxwin/KlxWinCallbackGuard.h"
 #include "klxwin/KlxWinDispatch.h"
 #include "klxwin/KlxWinPlatform.h"
+#include "klxwin/KlxWinRunnerClock.h"
 #include "klxwin/ResultCodes.h"
 
 namespace {
@@ -186,21 +186,29 @@ void TKlxWin_Thread::Stop() {
     wait();
 }
 
+bool TKlxWin_Thread::TStepReceiver::event(QEvent* e) {
+    if (e->type() != StepEventType()) return QObject::event(e);
+    if (!Runner->isInterruptionRequested()) Runner->RunnerStep();
+    Runner->FStepDone.release();
+    return true;
+}
+
+QEvent::Type TKlxWin_Thread::StepEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 void TKlxWin_Thread::run() {
+    const TRunnerTimerPrecision precision;
+    TRunnerGrid grid;
     while (!isInterruptionRequested()) {
-        auto done = std::make_shared<QSemaphore>();
-        QMetaObject::invokeMethod(
-            &FStepContext,
-            [this, done] {
-                if (!isInterruptionRequested()) RunnerStep();
-                done->release();
-            },
-            Qt::QueuedConnection);
+        // The event is the only allocation of a step; Qt deletes it once delivered.
+        QCoreApplication::postEvent(&FStepContext, new QEvent(StepEventType()));
         // Wait for the step, but not past a stop request: the window thread may be the one
         // that waits for this thread to end.
-        while (!done->tryAcquire(1, 10))
+        while (!FStepDone.tryAcquire(1, 10))
             if (isInterruptionRequested()) return;
-        msleep(1);
+        SleepUntil(grid.Advance());
     }
 }
 

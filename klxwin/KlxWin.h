@@ -1,7 +1,9 @@
 // Start-up of the comm stack and the runner thread that keeps it going.
 #pragma once
 
+#include <QEvent>
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
 #include <cstdint>
 #include <functional>
@@ -30,8 +32,9 @@ void SetKorvelComApiForTest(const TKorvelComApi& api);
 TKorvelComTransferCallbacks KlxWinTransferCallbacks();
 TKorvelComManagementCallbacks KlxWinManagementCallbacks();
 
-// Hands the elapsed time to the stack about once per millisecond. The thread only sleeps and
-// has the window thread run RunnerStep, waiting until it has run; every call into the stack and
+// Hands the elapsed time to the stack once per millisecond: the thread sleeps to the next point
+// of a 1 ms grid on the monotonic clock and has the window thread run RunnerStep, waiting until
+// it has run; every call into the stack and
 // every callback from it therefore happens on the window thread. It is stopped and joined when
 // the application quits.
 class TKlxWin_Thread : public QThread {
@@ -53,9 +56,22 @@ class TKlxWin_Thread : public QThread {
     void run() override;
 
   private:
+    // Lives on the window thread and runs the step posted to it; steps still queued die with
+    // it.
+    class TStepReceiver : public QObject {
+      public:
+        explicit TStepReceiver(TKlxWin_Thread* runner) : Runner(runner) {}
+        bool event(QEvent* e) override;
+
+      private:
+        TKlxWin_Thread* Runner;
+    };
+    static QEvent::Type StepEventType();
+
     TClock FClock;
     std::int64_t FLastCall;  // the time up to which elapsed time has been handed over, in ns
-    QObject FStepContext;    // lives on the window thread; steps still queued die with it
+    QSemaphore FStepDone;    // released by each step, taken by the thread
+    TStepReceiver FStepContext{this};
 };
 
 // The runner thread after a successful start, else null.

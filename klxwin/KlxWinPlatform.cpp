@@ -10,7 +10,10 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcDebugOutput, "qs540.debug")
+// Off unless QT_LOGGING_RULES turns it on ("qs540.debugoutput=true"): twice a second is too much
+// for a console shared with status lines and messages. (Not "qs540.debug": a rule of that name
+// would be read as the debug level of a category "qs540".)
+Q_LOGGING_CATEGORY(lcDebugOutput, "qs540.debugoutput", QtInfoMsg)
 
 std::function<void(unsigned, unsigned)>& BeepOverride() {
     static std::function<void(unsigned, unsigned)> beep;

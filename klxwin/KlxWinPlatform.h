@@ -10,7 +10,8 @@ void PlatformBeep(unsigned frequencyHz, unsigned durationMs);
 // Replaces the beep, for tests that count beeps; an empty function restores the real one.
 void SetPlatformBeepForTest(std::function<void(unsigned, unsigned)> beep);
 
-// One line to the debugger's output channel (a logging category outside Windows).
+// One line to the debugger's output channel (outside Windows the logging category
+// "qs540.debugoutput", off unless QT_LOGGING_RULES turns it on).
 void PlatformDebugOutput(const QString& text);
 
 // The user's temporary folder, with its trailing separator.

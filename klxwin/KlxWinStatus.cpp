@@ -262,6 +262,7 @@ void TKlxWin_Status::SetInitialized(bool value) {
             for (auto* list : {ListViewVersions, ListViewCounts})
                 for (int i = 0; i < list->topLevelItemCount(); ++i)
                     list->topLevelItem(i)->setText(1, QString());
+            FStaleCounts = 0;
         });
 }
 
@@ -284,7 +285,21 @@ void TKlxWin_Status::SetKlxWinVersion(const QString& value) {
 }
 
 void TKlxWin_Status::ShowCount(int row, std::uint32_t value) {
+    if (!isVisible()) {
+        FStaleCounts |= static_cast<std::uint8_t>(1u << row);
+        return;
+    }
     ListViewCounts->topLevelItem(row)->setText(1, QString::number(value));
+}
+
+void TKlxWin_Status::showEvent(QShowEvent* event) {
+    const std::uint32_t counts[] = {FStatus.ManagementTxCount, FStatus.ManagementRxCount,
+                                    FStatus.TransferTxCount, FStatus.TransferRxCount};
+    for (int row = 0; row < 4; ++row)
+        if (FStaleCounts & (1u << row))
+            ListViewCounts->topLevelItem(row)->setText(1, QString::number(counts[row]));
+    FStaleCounts = 0;
+    QWidget::showEvent(event);
 }
 
 void TKlxWin_Status::SetManagementTxCount(std::uint32_t value) {

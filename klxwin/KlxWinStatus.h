@@ -3,6 +3,9 @@
 // Every write goes through a setter or method of the one TKlxWin_Status object and does four
 // things in order: store the value, set Updated, call OnStatus with a copy of the record, then
 // bring the window's lists up to date (so a callback that reads the window sees the old lists).
+// The counts, written on every transfer, reach the list only while the window is shown; a hidden
+// window brings them up to date when it is shown again. The record's strings and device list are
+// implicitly shared, so the copy for a notification duplicates nothing.
 #pragma once
 
 #include <QString>
@@ -104,6 +107,9 @@ class TKlxWin_Status : public QWidget {
     void ButtonErrorsClearClick();
     void ButtonWarningsClearClick();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     template <class Store, class Show>
     void Change(TStatusUpdated updated, Store store, Show show);
@@ -112,6 +118,7 @@ class TKlxWin_Status : public QWidget {
 
     TStatus FStatus;
     bool FLogging = false;
+    std::uint8_t FStaleCounts = 0;  // bit n: row n of the counts written while hidden
 
     QTabWidget* PageControl;
     QWidget* TabSheetStack;

@@ -1,6 +1,7 @@
 // Types shared by every unit of the stack client library.
 #pragma once
 
+#include <QList>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -41,8 +42,9 @@ using Byte8 = TBytes<8>;
 // The value bytes of one transfer.
 using TKlxData = std::array<std::uint8_t, 8>;
 
-// KLUIDs of the devices in the network, in the stack's order.
-using TDevices = std::vector<TKluid>;
+// KLUIDs of the devices in the network, in the stack's order. Implicitly shared, so that each
+// copy of the status record for a notification costs no copy of the list.
+using TDevices = QList<TKluid>;
 
 // The whole value of a block parameter.
 using TBlockData = std::vector<std::uint8_t>;

@@ -3,9 +3,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace legalqs540 {
 
@@ -37,7 +39,8 @@ constexpr int kDashes = 4;
 
 DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
     : QWidget(owner, Qt::Tool | (options.stayOnTop ? Qt::WindowStaysOnTopHint : Qt::Widget)),
-      timer_(new QTimer(this)) {
+      timer_(new QTimer(this)),
+      frameTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("LegalQS540Display"));
     setWindowTitle(QStringLiteral("LegalQS540"));
     setAttribute(Qt::WA_StyledBackground);
@@ -131,6 +134,23 @@ DisplayWindow::DisplayWindow(QWidget* owner, const DisplayOptions& options)
         if (tick_) tick_();
     });
     timer_->start();
+
+    frameTimer_->setObjectName(QStringLiteral("frameTimer"));
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setTimerType(Qt::PreciseTimer);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        lastFrame_.start();
+        if (frame_) frame_();
+    });
+}
+
+void DisplayWindow::RequestFrame() {
+    if (frameTimer_->isActive()) return;
+    const QScreen* shownOn = screen();
+    const qreal rateHz = shownOn && shownOn->refreshRate() > 0 ? shownOn->refreshRate() : 60.0;
+    const qint64 periodMs = std::clamp<qint64>(qRound64(1000.0 / rateHz), 1, 50);
+    const qint64 sinceLast = lastFrame_.isValid() ? lastFrame_.elapsed() : periodMs;
+    frameTimer_->start(static_cast<int>(std::max<qint64>(0, periodMs - sinceLast)));
 }
 
 QLabel* DisplayWindow::AddAnnunciator(const QString& text, const char* name) {

@@ -2,6 +2,7 @@
 // the scale's metrological data below it.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -29,13 +30,24 @@ class DisplayWindow : public QWidget {
     // Called on every tick of the staleness check; the owner of the values redraws from there.
     void SetTick(std::function<void()> tick) { tick_ = std::move(tick); }
 
+    // Called for each frame that RequestFrame asks for; the owner of the values renders there.
+    void SetFrame(std::function<void()> frame) { frame_ = std::move(frame); }
+
+    // Asks for a frame at the screen's next refresh: values may arrive every millisecond, but
+    // laying out the labels more often than the screen shows them is wasted. Requests before
+    // the frame has come make one frame.
+    void RequestFrame();
+
     void Render(const ScaleValues& values, std::optional<std::int64_t> nowMs);
 
   private:
     QLabel* AddAnnunciator(const QString& text, const char* name);
 
     std::function<void()> tick_;
+    std::function<void()> frame_;
     QTimer* timer_;
+    QTimer* frameTimer_;
+    QElapsedTimer lastFrame_;
     QLabel* stable_;
     QLabel* zero_;
     QLabel* net_;

@@ -44,7 +44,8 @@ class LegalDisplay {
             options.digitHeightPx = 12 * std::clamp(digitSize, 1, 8);
             options.checkPeriodMs = checkPeriodMs == 0 ? 50 : std::clamp(checkPeriodMs, 10, 1000);
             display_ = new DisplayWindow(OwnerWidget(ownerWindow), options);
-            display_->SetTick([this] { Refresh(); });
+            display_->SetTick([this] { Changed(); });
+            display_->SetFrame([this] { Refresh(); });
             CloseWindowsWhenTheApplicationQuits();
             display_->move(x, y);
             Refresh();
@@ -67,14 +68,16 @@ class LegalDisplay {
     void Write(std::uint32_t kluid, Update update) {
         if (!Accept(kluid)) return;
         update(values_);
-        Refresh();
+        Changed();
     }
 
+    // The weight is stored and dated at once, so its age counts from its arrival however
+    // late the next frame comes.
     void WriteData(std::uint32_t kluid, PeriodicalWeight weight) {
         if (!Accept(kluid)) return;
         weight.receivedAtMs = Now();
         values_.weight = weight;
-        Refresh();
+        Changed();
     }
 
     void ShowInfo() {
@@ -107,6 +110,14 @@ class LegalDisplay {
         } catch (...) {
             return std::nullopt;  // judged stale: a weight of unknown age is not shown
         }
+    }
+
+    // The values changed or time went on: the windows show it at the display's next frame.
+    void Changed() {
+        if (display_)
+            display_->RequestFrame();
+        else
+            Refresh();
     }
 
     void Refresh() {

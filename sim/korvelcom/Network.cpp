@@ -366,13 +366,21 @@ void Network::PeriodTick(std::uint32_t Kluid, std::uint64_t Generation) {
 // ---- indications to the program and its responses ----
 
 void Network::PrunePending() {
-    std::erase_if(Pending_, [this](const PendingIndication& P) { return P.ExpiresMs < Now_; });
+    while (!Pending_.empty() && Pending_.front().ExpiresMs < Now_) Pending_.pop_front();
+}
+
+void Network::AddPending(const PendingIndication& P) {
+    // Nearly always the latest expiry; a shortened device timeout puts it further forward.
+    const auto At = std::upper_bound(
+        Pending_.begin(), Pending_.end(), P.ExpiresMs,
+        [](std::uint64_t Expires, const PendingIndication& Q) { return Expires < Q.ExpiresMs; });
+    Pending_.insert(At, P);
 }
 
 void Network::Deliver(std::uint32_t Kind, const TIndicationRecord& R) {
     if (M_.TransferRx) Call(M_.TransferRx);
     PrunePending();
-    Pending_.push_back({Kind, R.Kluid, R.Index, R.Subindex, Now_ + DeviceTimeoutMs_});
+    AddPending({Kind, R.Kluid, R.Index, R.Subindex, Now_ + DeviceTimeoutMs_});
     std::uint32_t Result = 0;
     if (Kind == KORVELSIM_READ) {
         TReadIndicationRecord RI{};

@@ -117,7 +117,9 @@ class Network {
     void PeriodTick(std::uint32_t Kluid, std::uint64_t Generation);
     void Deliver(std::uint32_t Kind, const TIndicationRecord& R);
     // Matches a response with an indication delivered earlier; the response's result code.
+    // Pending indications are kept in order of expiry, so the expired ones are at the front.
     void PrunePending();
+    void AddPending(const PendingIndication& P);
     std::uint32_t TakePending(std::uint32_t Kind, std::uint32_t Kluid, std::uint8_t Index,
                               std::uint32_t Subindex);
     void Record(std::uint32_t Kind, const void* Bytes, std::size_t Size, std::uint32_t Result);
@@ -143,7 +145,7 @@ class Network {
     std::vector<std::uint32_t> Members_;       // devices now in the network, in join order
     std::map<std::uint64_t, Transfer> Transfers_;
     std::uint64_t NextTransfer_ = 1;
-    std::vector<PendingIndication> Pending_;
+    std::deque<PendingIndication> Pending_;  // in order of ExpiresMs
     std::vector<TKorvelSimRule> Rules_;
     // The records received, the oldest dropped beyond MaxRecords so that a long demo run does
     // not grow without end.

@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "app/IndicatorUnit.h"
@@ -21,6 +24,42 @@
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
+}
+
+// Message boxes as a person meets them: modal, each with its own event loop in which timers and
+// queued calls go on, and answered only after a while.
+class TModalBoxes : public TMessageBoxes {
+  public:
+    // openFor: how long (ms) the box for a message stays open; record: told as it opens.
+    TModalBoxes(std::function<int(const TMessage&)> openFor,
+                std::function<void(const TMessage&)> record)
+        : FOpenFor(std::move(openFor)), FRecord(std::move(record)) {}
+    void Show(QWidget*, const TMessage& message) override {
+        FRecord(message);
+        QEventLoop loop;
+        QTimer::singleShot(FOpenFor(message), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+  private:
+    std::function<int(const TMessage&)> FOpenFor;
+    std::function<void(const TMessage&)> FRecord;
+};
+
+// Runs the event loop, real timers included, until the condition holds or the time is up.
+template <class Condition>
+bool WaitUntil(Condition&& condition, int timeoutMs = 5000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (condition() || elapsed.elapsed() > timeoutMs) loop.quit();
+    });
+    look.start();
+    if (!condition()) loop.exec();
+    return condition();
 }
 
 class AppFixture : public ::testing::Test {
@@ -54,6 +93,15 @@ class AppFixture : public ::testing::Test {
         KlxWin_Runner()->Stop();
     }
 
+    // Boxes that stay open for a while, as real modal boxes do, recorded like the others.
+    void UseModalBoxes(std::function<int(const TMessage&)> openFor) {
+        SetMessageBoxes(
+            std::make_unique<TModalBoxes>(std::move(openFor), [this](const TMessage& m) {
+                Messages.push_back(m);
+                if (OnMessage) OnMessage(m);
+            }));
+    }
+
     // Moves the network's clock on, one millisecond at a time.
     static void Advance(int ms) {
         for (int i = 0; i < ms; ++i) KorvelComApi().Runner(1);
@@ -72,10 +120,16 @@ class AppFixture : public ::testing::Test {
 
     static QString Clipboard() { return QApplication::clipboard()->text(); }
 
-    // A text of the legal display's window, as it shows it.
+    // A text of the legal display's window, as it shows it once it has drawn its next frame.
     static QString Legal(const char* label) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->objectName() != QLatin1String("LegalQS540Display")) continue;
+            if (const auto* frame = window->findChild<QTimer*>(QStringLiteral("frameTimer"))) {
+                QElapsedTimer waited;
+                waited.start();
+                while (frame->isActive() && waited.elapsed() < 5000)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
             if (auto* found = window->findChild<QLabel*>(QLatin1String(label)))
                 return found->text();
         }

@@ -162,27 +162,50 @@ TEST_F(ConfigurationTest, ZeroButtonWritesAByteZeroUnconfirmed) {
 TEST_F(ConfigurationTest, ZeroButtonBeforeAScaleIsKnownSaysWhy) {
     Start(R"({"devices": []})");
     Form->ButtonZeroClick();
-    ASSERT_EQ(Messages.size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return !Messages.empty(); }));
+    EXPECT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].Text, "Device not in network");
     EXPECT_EQ(KorvelSim_GetRecordCount(), 0u);
 }
 
-TEST_F(ConfigurationTest, ARefusedPollOpensOneBoxAtATime) {
+TEST_F(ConfigurationTest, TheWeightFollowsTheScaleWhileARefusalBoxIsOpen) {
     Start(kOneOfEach);
     Advance(200);
+    ASSERT_TRUE(Form->TimerWeightUnrounded.isActive());
+    // The network's clock moves on by itself, as the runner moves it, also under a box.
+    QTimer network;
+    QObject::connect(&network, &QTimer::timeout, [] { Advance(10); });
+    network.start(10);
+
+    KorvelSim_SetLoad(0, 950);
     Refuse(41, 3, 33);
-    // Ticks that come while the box is open (its own event loop runs them) open no other box.
-    int nested = 0;
+    KorvelSim_ClearRecords();
+    // The box stays open for 2 s: four periods of the poll. Half-way, the scale answers again.
+    std::size_t readsWhileOpen = 0;
+    QString panelAtOk;
+    UseModalBoxes([](const TMessage&) { return 2000; });
     OnMessage = [&](const TMessage&) {
-        if (nested++ < 3) Form->TimerWeightUnroundedTimer();
+        if (Messages.size() > 1) return;
+        const std::size_t readsBefore = Received(KORVELSIM_READ_REQUEST).size();
+        QTimer::singleShot(1000, [] { KorvelSim_ClearRequestRules(); });
+        QTimer::singleShot(1990, [&] {
+            readsWhileOpen = Received(KORVELSIM_READ_REQUEST).size() - readsBefore;
+            panelAtOk = Form->PanelWeight->text();
+        });
     };
-    Form->TimerWeightUnroundedTimer();
-    EXPECT_EQ(Messages.size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return !panelAtOk.isEmpty(); }, 6000));
+    EXPECT_GE(readsWhileOpen, 3u);
+    EXPECT_EQ(panelAtOk, "950 kg");
+    EXPECT_EQ(Clipboard(), "950");
+    // Refusals while the box was open opened no second one.
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, "Transfer buffer is full");
+
     // Once it is answered, the next refusal opens a box again.
-    OnMessage = nullptr;
-    Form->TimerWeightUnroundedTimer();
-    EXPECT_EQ(Messages.size(), 2u);
-    EXPECT_EQ(Messages[1].Text, "Transfer buffer is full");
+    UseModalBoxes([](const TMessage&) { return 10; });
+    Refuse(41, 3, 33);
+    EXPECT_TRUE(WaitUntil([&] { return Messages.size() == 2u; }));
+    network.stop();
 }
 
 TEST_F(ConfigurationTest, ALogFileThatCannotBeWrittenIsShownNotFatal) {
@@ -192,12 +215,12 @@ TEST_F(ConfigurationTest, ALogFileThatCannotBeWrittenIsShownNotFatal) {
     KlxWin_Status().SetLogFileName(folder.path());  // a folder where the file should be
     KlxWin_Status().SetLogging(true);
     Form->TimerWeightUnroundedTimer();
-    ASSERT_EQ(Messages.size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return !Messages.empty(); }));
     EXPECT_EQ(Messages[0].Caption, "Error");
     EXPECT_TRUE(KlxWin_Status().Logging());
     // The request went out before the line failed; the next tick works the same way.
     Form->TimerWeightUnroundedTimer();
-    EXPECT_EQ(Messages.size(), 2u);
+    EXPECT_TRUE(WaitUntil([&] { return Messages.size() == 2u; }));
 }
 
 TEST_F(ConfigurationTest, PeriodicalWeightsOnlyFromTheChosenScale) {

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "Pty.h"
+
 namespace {
 
 struct TRun {
@@ -15,9 +17,13 @@ struct TRun {
 };
 
 TRun RunProgram(const QStringList& arguments, const QString& scenarioFile = {},
-                const QString& portsDir = {}) {
+                const QString& portsDir = {}, const QString& loggingRules = {}) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (loggingRules.isEmpty())
+        environment.remove("QT_LOGGING_RULES");
+    else
+        environment.insert("QT_LOGGING_RULES", loggingRules);
     if (!portsDir.isEmpty()) environment.insert("QS540_PORTS_DIR", portsDir);
     environment.remove("KORVELCOM_LIBRARY");  // the library next to the program
     environment.remove("QT_QPA_PLATFORM");    // headless chooses its own
@@ -85,11 +91,31 @@ TEST(Headless, WithoutAScaleItSaysSoAndEndsWithOne) {
     EXPECT_TRUE(run.Out.isEmpty());
 }
 
+TEST(Headless, TheTelegramsDebugTextOnlyWhenTurnedOn) {
+    QTemporaryDir ports;
+    TPty telegram(ports.path(), "COM5");
+    ASSERT_TRUE(telegram.IsOpen());
+    const TRun quiet =
+        RunProgram({"--headless", "--seconds", "3", "--port", "COM5"}, {}, ports.path());
+    EXPECT_EQ(quiet.ExitCode, 0) << quiet.Err.toStdString();
+    EXPECT_FALSE(quiet.Out.isEmpty());  // weights came, and so telegrams went
+    EXPECT_FALSE(telegram.TakeAll().isEmpty());
+    EXPECT_FALSE(quiet.Err.contains("qs540.debugoutput")) << quiet.Err.toStdString();
+    EXPECT_FALSE(quiet.Err.contains("UUUUU")) << quiet.Err.toStdString();
+
+    // A terminal of its own: the first run's exclusive hold outlives it while ours is open.
+    TPty second(ports.path(), "COM6");
+    const TRun told = RunProgram({"--headless", "--seconds", "3", "--port", "COM6"}, {},
+                                 ports.path(), "qs540.debugoutput=true");
+    EXPECT_TRUE(told.Err.contains("UUUUU")) << told.Err.toStdString();
+}
+
 TEST(Headless, HelpAndVersion) {
     const TRun help = RunProgram({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_TRUE(help.Out.contains("--headless"));
     EXPECT_TRUE(help.Out.contains("--indicator-port"));
+    EXPECT_TRUE(help.Out.contains("QT_LOGGING_RULES"));
     const TRun version = RunProgram({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out.trimmed(), "qs540-calibration 1.2.0");

@@ -56,12 +56,43 @@ TEST(IndicatorReply, ConvertedAndFormattedAsTheLocaleWrites) {
         const char* Panel;  // nullptr: does not convert
     };
     const TCase cases[] = {
-        {"1234.5", "1234.5"}, {"12.25", "12.3"}, {"-0.04", "0.0"},    {"1234", "1234"},
-        {"  1234  ", "1234"}, {"1E3", "1000"},   {"-12.25", "-12.3"}, {"+7", "7"},
-        {" -2.5", "-2.5"},    {"2.5e1", "25.0"}, {".5", "0.5"},       {"5.", "5.0"},
-        {"", nullptr},        {"  ", nullptr},   {"1,234", nullptr},  {"12kg", nullptr},
-        {"1 234", nullptr},   {"inf", nullptr},  {"nan", nullptr},    {"0x10", nullptr},
-        {"--1", nullptr},     {"1e", nullptr},   {"1e999", nullptr},
+        {"1234.5", "1234.5"},
+        {"12.25", "12.3"},
+        {"-0.04", "0.0"},
+        {"1234", "1234"},
+        {"  1234  ", "1234"},
+        {"1E3", "1000"},
+        {"-12.25", "-12.3"},
+        {"+7", "7"},
+        {" -2.5", "-2.5"},
+        {"2.5e1", "25.0"},
+        {".5", "0.5"},
+        {"5.", "5.0"},
+        {"", nullptr},
+        {"  ", nullptr},
+        {"1,234", nullptr},
+        {"12kg", nullptr},
+        {"1 234", nullptr},
+        {"inf", nullptr},
+        {"nan", nullptr},
+        {"0x10", nullptr},
+        {"--1", nullptr},
+        {"1e", nullptr},
+        {"1e999", nullptr},
+        // White space at either end, as an indicator ending its replies with CR LF leaves it.
+        {"\n12.5", "12.5"},
+        {"13.5\n", "13.5"},
+        {"\t\v7\f ", "7"},
+        {"1\n2", nullptr},
+        // Too small for a double is zero; too large is no reading.
+        {"1e-400", "0"},
+        {"-1e-400", "0"},
+        {"0.00001e-396", "0.0"},
+        {"1.0e-400", "0.0"},
+        {"100000e-400", "0"},
+        {"0.1e310", nullptr},
+        {"1e99999999999999999999", nullptr},
+        {"1e-99999999999999999999", "0"},
     };
     for (const auto& c : cases) {
         const auto text = IndicatorPanelText(QString::fromLatin1(c.Reply));
@@ -96,9 +127,17 @@ TEST(PacketSplitterTest, CutsAtCarriageReturnsAndDropsOverlongText) {
     ASSERT_EQ(packets.size(), 1);
     EXPECT_EQ(packets[0].size(), 1023);
     packets.clear();
-    splitter.Feed(QByteArray(1024, '9'));  // reaches the limit: thrown away
+    // Reaching the limit throws the text away up to and including the next carriage return.
+    splitter.Feed(QByteArray(1024, '9'));
+    splitter.Feed(QByteArray(76, '1') + "\r");
+    EXPECT_TRUE(packets.isEmpty());
     splitter.Feed("5\r");
     EXPECT_EQ(packets, QStringList{"5"});
+    // Choosing a port again starts afresh.
+    splitter.Feed(QByteArray(1030, '9'));
+    splitter.Clear();
+    splitter.Feed("6\r");
+    EXPECT_EQ(packets, (QStringList{"5", "6"}));
     splitter.Feed(QByteArray("\xE9\r"));
     EXPECT_EQ(packets.last(), QString(QChar(0xE9)));  // one character per byte
 }
@@ -170,6 +209,58 @@ TEST_F(IndicatorTest, PollsOnlyWhileAPortIsOpenAndTheWindowShown) {
     ChoosePort(3);  // the same port again: closed first, then reopened
     EXPECT_TRUE(Messages.empty());
     EXPECT_TRUE(Indicator->ComPort.isOpen());
+}
+
+TEST_F(IndicatorTest, RepliesEndedByCrLfAndOverlongTextAreRead) {
+    TPty pty(Ports.path(), "COM3");
+    Tick(true);
+    ChoosePort(3);
+    // Each reading is read, not only the first: the line feed is a blank at either end.
+    for (const char* reply : {"12.5\r\n", "13.5\r\n", "14.5\r\n"}) {
+        pty.Write(reply);
+        EXPECT_EQ(PanelAfterReply(), QString(reply).trimmed());
+    }
+    // 1100 characters without a carriage return: no part of them becomes a reading.
+    pty.Write(QByteArray(1100, '1') + "\r");
+    EXPECT_FALSE(WaitUntil([&] { return Indicator->PanelWeight->text() != "14.5"; }, 500))
+        << Indicator->PanelWeight->text().toStdString();
+    pty.Write("15.5\r");
+    EXPECT_EQ(PanelAfterReply(), "15.5");
+}
+
+TEST_F(IndicatorTest, AReadingWithoutFreshRepliesIsMarkedOldAndNotPaired) {
+    TPty pty(Ports.path(), "COM3");
+    Tick(true);
+    ChoosePort(3);
+    const auto confirm = [this](float weight) {
+        Form->WeightUnroundedReadConfirmation(Form->QS540_WeightUnrounded, 0, weight, 0);
+    };
+    const auto textColour = [this] {
+        return Indicator->PanelWeight->palette().color(QPalette::WindowText);
+    };
+    QElapsedTimer sinceReply;  // started before the reply, so never short of its age
+    sinceReply.start();
+    pty.Write("322.1\r");
+    ASSERT_EQ(PanelAfterReply(), "322.1");
+    const QColor live = textColour();
+    confirm(1250);
+    EXPECT_EQ(Clipboard(), "1250\t322.1");
+
+    // The indicator stops answering the polls; a reply that does not convert is no answer.
+    pty.Write("E\r");
+    ASSERT_TRUE(WaitUntil([&] { return !Indicator->Freshness.IsCurrent(); }, 3000));
+    EXPECT_GE(sinceReply.elapsed(), 1400);               // three polls, not fewer
+    EXPECT_EQ(Indicator->PanelWeight->text(), "322.1");  // kept, but marked old
+    EXPECT_NE(textColour(), live);
+    confirm(1787);
+    EXPECT_EQ(Clipboard(), "1787");
+
+    // A valid reply makes it current again.
+    pty.Write("322.4\r");
+    EXPECT_EQ(PanelAfterReply(), "322.4");
+    EXPECT_EQ(textColour(), live);
+    confirm(1787);
+    EXPECT_EQ(Clipboard(), "1787\t322.4");
 }
 
 TEST_F(IndicatorTest, APortThatCannotBeOpenedFallsBackToNone) {

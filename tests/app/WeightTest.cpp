@@ -76,14 +76,14 @@ TEST_F(WeightTest, PanelClipboardAndTelegramForEachWeight) {
 }
 
 TEST_F(WeightTest, ClipboardLineCarriesTheReferenceAsRichTextToo) {
-    Indicator->PanelWeight->setText("1234.5");
+    Indicator->ComDataPacketPacket("1234.5");  // a reply of the reference indicator
     Confirm(1234.4f);
     EXPECT_EQ(Clipboard(), "1234\t1234.5");
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
     EXPECT_TRUE(mime->hasHtml());
     EXPECT_TRUE(mime->html().contains("1234"));
-    Indicator->PanelWeight->clear();
+    Indicator->ComboBoxComChange(0);  // "none": the panel empties
     Confirm(7.0f);
     EXPECT_EQ(Clipboard(), "7");
 }
@@ -119,9 +119,8 @@ TEST_F(WeightTest, AWeightWithoutAnIntegerShowsItsTextAndSendsNothing) {
 }
 
 TEST_F(WeightTest, APortThatCannotBeOpenedFallsBackToNone) {
-    // COM9 names nothing in the ports folder and no /dev/ttyS8 can be opened here.
-    qputenv("QS540_PORTS_DIR", QByteArray(Ports.path().toLocal8Bit() + "/missing"));
-    ChoosePort(9);
+    // COM1 has no link in the ports folder: it is not there, whatever /dev/ttyS0 is.
+    ChoosePort(1);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].Caption, "Serial port error");
     EXPECT_EQ(Messages[0].Text,
@@ -140,6 +139,44 @@ TEST_F(WeightTest, APortAnotherProgramHoldsFallsBackToNone) {
     EXPECT_EQ(Form->ComboBoxCom->currentIndex(), 0);
     Confirm(5.0f);
     EXPECT_TRUE(pty.TakeAll().isEmpty());
+}
+
+TEST_F(WeightTest, ATelegramPortWhoseDeviceWentAwayIsClosedQuietly) {
+    TPty pty(Ports.path(), "COM7");
+    ChoosePort(7);
+    Confirm(5.0f);
+    ASSERT_EQ(ReadTelegram(pty).size(), 17);
+    int errors = 0;
+    QObject::connect(&Form->ComPort, &QSerialPort::errorOccurred,
+                     [&errors](QSerialPort::SerialPortError e) {
+                         if (e != QSerialPort::NoError) ++errors;
+                     });
+    pty.CloseMaster();  // the adapter is pulled
+
+    // A second of polls with the event loop running: the serial layer must not retry the
+    // write without end (it did so about 12,000 times a second, each one an error).
+    for (int poll = 0; poll < 4; ++poll) {
+        Confirm(6.0f);
+        WaitUntil([] { return false; }, 250);
+    }
+    EXPECT_FALSE(Form->ComPort.isOpen());
+    EXPECT_LE(errors, 2);
+    // Quietly: no box, the selection kept, the panel still follows the weight.
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Form->ComboBoxCom->currentIndex(), 7);
+    EXPECT_EQ(Form->PanelWeight->text(), "6 kg");
+}
+
+TEST(SerialPortNames, WithAPortsFolderOnlyItsLinksAreUsed) {
+    const QByteArray saved = qgetenv("QS540_PORTS_DIR");
+    qputenv("QS540_PORTS_DIR", "/tmp/ports");
+    // No link COM1 there: still that name, which opens nothing, never /dev/ttyS0.
+    EXPECT_EQ(ResolveSerialPortName("COM1"), "/tmp/ports/COM1");
+    EXPECT_EQ(ResolveSerialPortName("COM255"), "/tmp/ports/COM255");
+    qunsetenv("QS540_PORTS_DIR");
+    EXPECT_EQ(ResolveSerialPortName("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(ResolveSerialPortName("COM255"), "/dev/ttyS254");
+    qputenv("QS540_PORTS_DIR", saved);
 }
 
 TEST(WeightTelegram, DebugTextStopsAtTheFirstZeroByte) {

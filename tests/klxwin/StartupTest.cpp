@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <stdexcept>
 
 #include "RecordingStackLibrary.h"
@@ -17,6 +18,7 @@
 #include "klxwin/KlxWinDispatch.h"
 #include "klxwin/KlxWinParameter.h"
 #include "klxwin/KlxWinPlatform.h"
+#include "klxwin/KlxWinRunnerClock.h"
 #include "klxwin/KlxWinStatus.h"
 
 namespace {
@@ -323,3 +325,27 @@ TEST_F(RunnerStepTest, AnExceptionBeepsOnceAndTheNextStepRuns) {
 }
 
 }  // namespace
+
+// The runner wakes on a fixed 1 ms grid; a late step moves the grid instead of being caught up.
+TEST(RunnerGrid, KeepsItsPointsAndMovesToNowWhenLate) {
+    using namespace std::chrono_literals;
+    const TRunnerGrid::TClock::time_point start{10s};
+    TRunnerGrid grid(start);
+    // On time, however long the step and hand-off took: the next point of the grid.
+    EXPECT_EQ(grid.Advance(start + 300us), start + 1ms);
+    EXPECT_EQ(grid.Advance(start + 1ms + 999us), start + 2ms);
+    // A stall of 5.5 ms: the next step comes at once, then the grid goes on from there.
+    EXPECT_EQ(grid.Advance(start + 7500us), start + 7500us);
+    EXPECT_EQ(grid.Advance(start + 7600us), start + 8500us);
+}
+
+// The thread itself keeps handing over time while the event loop runs.
+TEST_F(RunnerStepTest, ThreadStepsOnTheWindowThreadUntilStopped) {
+    std::int64_t clockNs = 0;
+    Runner = std::make_unique<TKlxWin_Thread>([&clockNs] { return clockNs += 1'000'000; });
+    EXPECT_TRUE(WaitFor([] { return Passed().size() >= 20; }));
+    Runner->Stop();
+    const auto steps = Passed().size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Passed().size(), steps) << "no step after Stop";
+}

@@ -58,6 +58,7 @@ TEST_F(StatusRecord, CallbackSeesNewRecordAndOldWindow) {
         {"warning", [](auto& s) { s.SetError(60); }, suWarning, rows("ListViewWarnings")},
         {"log line", [](auto& s) { s.SetLogString("t\tx"); }, suLog, rows("ListViewLog")},
     };
+    Status->show();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<TStatusUpdated> seen;
@@ -155,6 +156,7 @@ TEST_F(StatusRecord, StackErrorIsLoggedOnlyWhileLogging) {
 
 TEST_F(StatusRecord, CountersShowTheirValueAndWrapToZero) {
     QTreeWidget* counts = List("ListViewCounts");
+    Status->show();
     Status->SetTransferRxCount(4294967295u);
     EXPECT_EQ(counts->topLevelItem(3)->text(1), "4294967295");
     Status->SetTransferRxCount(Status->TransferRxCount() + 1);
@@ -162,6 +164,26 @@ TEST_F(StatusRecord, CountersShowTheirValueAndWrapToZero) {
     EXPECT_EQ(counts->topLevelItem(3)->text(1), "0");
     // A counter that has not changed yet shows nothing.
     EXPECT_EQ(ColumnTexts(counts, 1), (QStringList{"", "", "", "0"}));
+}
+
+// Counts written while the window is hidden are all there when it is shown again, and a start
+// in between empties them as it does in a shown window.
+TEST_F(StatusRecord, HiddenWindowShowsTheLatestCountsWhenShown) {
+    QTreeWidget* counts = List("ListViewCounts");
+    Status->show();
+    Status->SetManagementTxCount(3);
+    Status->hide();
+    for (std::uint32_t i = 1; i <= 1000; ++i) Status->SetTransferRxCount(i);
+    Status->SetManagementRxCount(7);
+    Status->show();
+    EXPECT_EQ(ColumnTexts(counts, 1), (QStringList{"3", "7", "", "1000"}));
+
+    Status->hide();
+    Status->SetTransferTxCount(5);
+    Status->SetInitialized(true);
+    Status->SetManagementRxCount(8);
+    Status->show();
+    EXPECT_EQ(ColumnTexts(counts, 1), (QStringList{"", "8", "", ""}));
 }
 
 TEST_F(StatusRecord, DevicesListMirrorsTheLatestList) {

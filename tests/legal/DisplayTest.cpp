@@ -217,11 +217,30 @@ TEST_F(LegalDisplay, WeightGoesStaleAfterMoreThanOneSecond) {
     EXPECT_FALSE(Lit("stable"));
     EXPECT_FALSE(Lit("net"));
 
-    // The next weight is shown at once.
+    // The next weight is shown at the next frame.
     nowMs += 5000;
     WriteData(kScale, 1250, kStable | kValid, 0);
     EXPECT_EQ(DisplayText("weight"), QStringLiteral("1250"));
     EXPECT_EQ(DisplayText("validity"), QString());
+}
+
+// Weights every millisecond: each one is kept at once, dated on arrival, and the labels are
+// drawn once for the burst, showing the last.
+TEST_F(LegalDisplay, ABurstOfWeightsIsDrawnOnceShowingTheLast) {
+    ASSERT_TRUE(InitAt(0, 0));
+    ASSERT_TRUE(FrameDrawn());
+    const int before = clockReads;
+    for (std::uint32_t gross = 1; gross <= 200; ++gross) WriteData(kScale, gross, kValid, 0);
+    EXPECT_EQ(DisplayText("weight"), QStringLiteral("200"));
+    // One read to date each weight; the draws add a few (the staleness check may tick too),
+    // not one per weight.
+    EXPECT_LT(clockReads - before, 200 + 10);
+
+    // The age counts from the arrival, not from the frame that drew it.
+    WriteData(kScale, 300, kValid, 0);
+    nowMs += 1001;
+    EXPECT_EQ(DisplayText("weight"), QStringLiteral("----"));
+    EXPECT_EQ(DisplayText("validity"), QStringLiteral("NOT VALID"));
 }
 
 TEST_F(LegalDisplay, AClockRunningBackwardsProvesNoFreshness) {

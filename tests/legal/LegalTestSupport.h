@@ -25,6 +25,20 @@ inline std::int64_t TestClock() {
     return nowMs;
 }
 
+// Runs the event loop until the condition holds or five seconds have passed.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > 5000) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
 // The top-level window with this object name, or null.
 inline QWidget* Window(const char* objectName) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -40,7 +54,18 @@ inline QWidget* InfoWindow() {
     return Window("LegalQS540Info");
 }
 
+// Runs the event loop until the display has drawn the frame it has asked for, if any: values
+// reach the labels at the next screen frame, not during the call that brings them.
+inline bool FrameDrawn() {
+    return WaitFor([] {
+        QWidget* display = DisplayWindow();
+        const auto* frame = display ? display->findChild<QTimer*>("frameTimer") : nullptr;
+        return !frame || !frame->isActive();
+    });
+}
+
 inline QLabel* Label(QWidget* window, const char* name) {
+    FrameDrawn();
     return window ? window->findChild<QLabel*>(QLatin1String(name)) : nullptr;
 }
 
@@ -58,20 +83,6 @@ inline QString DisplayText(const char* name) {
 inline bool Lit(const char* name) {
     const QLabel* label = Label(DisplayWindow(), name);
     return label && label->isEnabled();
-}
-
-// Runs the event loop until the condition holds or five seconds have passed.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > 5000) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // The program's own call: owner 0, flags 0, digit size 4, shown, check every 50 ms.

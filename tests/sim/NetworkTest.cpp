@@ -176,6 +176,38 @@ TEST_F(NetworkTest, InjectedIndicationGoesOutExactlyAsGiven) {
     EXPECT_EQ(KorvelSim_InjectIndication(7, &R, 0), 10u);
 }
 
+// An indication waits for its response until the device time-out in force when it arrived has
+// passed, also when a shorter time-out came in between.
+TEST_F(NetworkTest, IndicationsWaitForTheirResponseUntilTheirOwnTimeOut) {
+    Start(R"({"devices": [{"kluid": "200-002-7", "join_ms": 0}]})");
+    const auto Inject = [](std::uint8_t Index) {
+        TIndicationRecord R{};
+        R.Confirmed = 1;
+        R.Kluid = Scale;
+        R.Index = Index;
+        R.Len = 1;
+        ASSERT_EQ(KorvelSim_InjectIndication(KORVELSIM_SEND, &R, 0), 0u);
+    };
+    const auto Respond = [](std::uint8_t Index) {
+        const TResponseRecord R{Scale, Index, {}, 0, 0};
+        return KorvelCom_SendResponse(&R);
+    };
+    Inject(1);  // pending until 2000
+    Inject(2);
+    Run(1);
+    ASSERT_EQ(KorvelCom_SetDeviceTimeout(500), 0u);
+    Inject(3);  // pending until 501
+    Inject(4);
+    Run(1);
+    EXPECT_EQ(Respond(4), 0u);
+    Run(500);
+    EXPECT_EQ(Respond(3), 27u) << "expired at 501";
+    EXPECT_EQ(Respond(1), 0u) << "still within its 2000 ms";
+    Run(1500);
+    EXPECT_EQ(Respond(2), 27u);
+    EXPECT_EQ(Respond(1), 27u) << "answered once only";
+}
+
 std::string WriteTempFile(const std::string& Name, const std::string& Text) {
     const std::string Path = ::testing::TempDir() + Name;
     std::ofstream(Path, std::ios::binary) << Text;

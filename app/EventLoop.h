@@ -1,0 +1,10 @@
+// The application's event loop, run only while the main window is still open.
+#pragma once
+
+class TFormMain;
+
+// Runs the event loop and returns its exit code; returns 0 at once when the main window has
+// already closed. A close that came before the loop ran (a start-up message box still open when
+// the time-out's closing message was answered) asked for a quit that the loop never saw, and the
+// program would otherwise stay idle with nothing to close it.
+int RunEventLoop(const TFormMain& formMain);
