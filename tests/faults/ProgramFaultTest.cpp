@@ -158,7 +158,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, StartFault, ::testing::ValuesIn(kStartFaults),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(StartFaultTimeout, TheTimeoutNeverClosesBeforeFiveSeconds) {
-    GTEST_SKIP() << "waits for the precise 5-second time-out (issue 9): coarse timers fire early";
     TProgramSetup setup;
     setup.Environment.insert("KORVELCOM_LIBRARY", INCOMPLETE_STACK_LIBRARY);
     for (int run = 0; run < 3; ++run) EXPECT_GE(setup.Run({"--headless"}, 20000).WallMs, 5000);
@@ -350,8 +349,6 @@ TEST(SerialFault, IndicatorGoingAwayMidRunCostsNoWeightAndNoProcessor) {
 // Random bytes, then text without any CR, each as fast as the line takes them; then proper
 // replies. No reading is made up from the noise, and the proper reply is shown afterwards.
 TEST(SerialFault, AnIndicatorSendingNoiseMakesUpNoReading) {
-    GTEST_SKIP() << "waits for the indicator-reply mend (issue 9): today the digits past the "
-                    "1024-character limit become a reading";
     TProgramSetup setup;
     setup.Scenario("{" + kDefaultDevices + "}");
     TPeer indicator(setup.Ports, "COM3");
