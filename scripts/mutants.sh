@@ -70,10 +70,10 @@ mutant unsigned-and-signed-8-bit-registries-swapped klxwin/KlxWinParameter.h \
   'klxwin_engine_tests klxwin_unit_tests' 'SearchOrderTest|DispatchTest|Parameter'
 mutant value-length-check-dropped klxwin/KlxWinDispatch.cpp \
   's/if \(len != D::Width\) return std::nullopt;/if (len > D::Width) return std::nullopt;/' \
-  'klxwin_engine_tests' 'DispatchTest'
+  'klxwin_engine_tests' 'DispatchTest|LengthTest'
 mutant chunk-length-check-dropped klxwin/KlxWinDispatch.cpp \
   's/r\.Result == rcNoError && r\.Len > sizeof\(TKlxData\) \? rcDataLengthMismatch : r\.Result;/r.Result;/' \
-  'klxwin_engine_tests' 'BlockDispatchTest|ChunkLengthTest'
+  'klxwin_engine_tests' 'BlockDispatchTest|LengthTest'
 mutant kluid-zero-no-wildcard klxwin/KlxWinParameter.h \
   's/DeviceClass == KluidClass\(kluid\) \|\| kluid == 0\)/DeviceClass == KluidClass(kluid))/' \
   'klxwin_engine_tests klxwin_unit_tests' 'DispatchTest|Parameter'

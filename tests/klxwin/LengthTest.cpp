@@ -1,5 +1,5 @@
-// A block confirmation whose Len is more than a record carries (8 bytes) is a length mismatch:
-// the transfer ends with it, and nothing past the record's data is taken.
+// Lengths that do not fit: a value shorter than its type, and a block chunk longer than a
+// record carries (8 bytes), are length mismatches; nothing is made of the bytes that are there.
 #include "EngineFixture.h"
 #include "klxwin/KlxWinDispatch.h"
 #include "klxwin/KlxWinRequest.h"
@@ -7,9 +7,41 @@
 
 namespace {
 
-using ChunkLengthTest = EngineFixture;
+using LengthTest = EngineFixture;
 
-TEST_F(ChunkLengthTest, AnOverlongChunkEndsTheTransferWithALengthMismatch) {
+TEST_F(LengthTest, AValueShorterThanItsTypeIsALengthMismatch) {
+    std::vector<std::pair<std::uint32_t, TResultCode>> confirmed;
+    int indicated = 0;
+    auto* d = RegisterParameterUInt32(200, 12, 0, "u32", acRW);
+    d->OnReadConfirmation = [&](PParameterUInt32, TKluid, std::uint32_t v, TResultCode e) {
+        confirmed.push_back({v, e});
+    };
+    d->OnWriteIndication = [&](PParameterUInt32, TKluid, std::uint32_t, bool) {
+        ++indicated;
+        return TResultCode{0};
+    };
+    TConfirmationRecord c{};
+    c.Kluid = kScale;
+    c.Index = 12;
+    std::fill(std::begin(c.Dat), std::end(c.Dat), 0x11);
+    c.Len = 2;
+    ReadConfirmation(&c);
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(confirmed[0], (std::pair<std::uint32_t, TResultCode>{0, rcDataLengthMismatch}));
+
+    TIndicationRecord w{};
+    w.Confirmed = 1;
+    w.Kluid = kScale;
+    w.Index = 12;
+    std::fill(std::begin(w.Dat), std::end(w.Dat), 0x11);
+    w.Len = 3;
+    EXPECT_EQ(WriteIndication(&w), 0u);
+    EXPECT_EQ(indicated, 0);
+    ASSERT_FALSE(Stack().Calls.empty());
+    EXPECT_EQ(Stack().Calls.back().As<TResponseRecord>().Result, 311u);
+}
+
+TEST_F(LengthTest, AnOverlongChunkEndsTheTransferWithALengthMismatch) {
     std::vector<std::pair<TBlockData, TResultCode>> ended;
     auto* block = RegisterParameterBlock(200, 30, 0, 2, "table", acRW);
     block->OnReadConfirmation = [&](PParameterBlock, TKluid, const TBlockData& data,
