@@ -4,7 +4,7 @@
 #   mutants.txt   "name result" lines of scripts/mutants.sh (MUTANTS_RESULTS)
 #   faults.txt    the ctest output of the fault matrix (ctest -R 'Fault' in the build folder)
 #   fuzz.txt      "target executions seconds" lines of the fuzz runs, when that run wrote them
-# and the notes on surviving mutants in docs/reliability/mutant-notes.md, when there are any.
+# and the notes in docs/reliability/mutant-notes.md and soak-notes.md, when there are any.
 #   scripts/reliability-report.sh           (no arguments)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -81,6 +81,10 @@ value() { awk -v k="$1" '$1 == k {print $2}' "$in/soak.txt"; }
     echo "| stack warnings | $(value stack_warnings) |"
     echo "| resident memory after warm-up / peak / growth | $(value rss_warm_kb) kB / $(value rss_peak_kb) kB / $(value rss_growth_kb) kB |"
     echo "| checks failed | $(value failures) |"
+    if [ -s "$in/soak-notes.md" ]; then
+      echo
+      cat "$in/soak-notes.md"
+    fi
   else
     echo "_No soak run recorded._"
   fi
