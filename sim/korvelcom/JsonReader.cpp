@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace korvelsim {
@@ -12,20 +13,20 @@ namespace {
 
 using json = nlohmann::json;
 
-// Lines counted from 1; Offsets holds the offset of every line break.
-class LineTable {
+// Lines counted from 1. Offsets asked for move mostly forward, so the count goes on from the
+// previous one: a whole reading costs one pass over the text.
+class LineCounter {
   public:
-    explicit LineTable(std::string_view Text) : Text_(Text) {
-        for (std::size_t I = 0; I < Text.size(); ++I)
-            if (Text[I] == '\n') Breaks_.push_back(I);
-    }
-    int LineAt(std::size_t Offset) const {
-        return 1 + static_cast<int>(std::lower_bound(Breaks_.begin(), Breaks_.end(), Offset) -
-                                    Breaks_.begin());
+    explicit LineCounter(std::string_view Text) : Text_(Text) {}
+    int LineAt(std::size_t Offset) {
+        Offset = std::min(Offset, Text_.size());
+        for (; At_ < Offset; ++At_) Line_ += Text_[At_] == '\n';
+        for (; At_ > Offset; --At_) Line_ -= Text_[At_ - 1] == '\n';
+        return Line_;
     }
     // The line of the last token character read when Consumed characters have been read: the
     // parser may have read one character past a number, so step back over white space.
-    int LineOfToken(std::size_t Consumed) const {
+    int LineOfToken(std::size_t Consumed) {
         std::size_t I = Consumed == 0 ? 0 : Consumed - 1;
         while (I > 0 && I < Text_.size() && std::isspace(static_cast<unsigned char>(Text_[I]))) --I;
         return LineAt(I);
@@ -33,7 +34,8 @@ class LineTable {
 
   private:
     std::string_view Text_;
-    std::vector<std::size_t> Breaks_;
+    std::size_t At_ = 0;
+    int Line_ = 1;
 };
 
 // An input iterator that counts the characters the parser has taken.
@@ -60,6 +62,12 @@ class CountingIterator {
     std::size_t* Count_;
 };
 
+template <class Handler>
+bool SaxParse(std::string_view Text, std::size_t& Consumed, Handler& H) {
+    return json::sax_parse(CountingIterator(Text.data(), &Consumed),
+                           CountingIterator(Text.data() + Text.size(), &Consumed), &H);
+}
+
 std::string EscapePointerToken(const std::string& Key) {
     std::string Out;
     for (char C : Key) {
@@ -73,69 +81,154 @@ std::string EscapePointerToken(const std::string& Key) {
     return Out;
 }
 
-// Records the line of every value by its JSON pointer.
-class LineRecorder {
-  public:
-    LineRecorder(const LineTable& Table, const std::size_t& Consumed,
-                 std::map<std::string, int>& Lines)
-        : Table_(Table), Consumed_(Consumed), Lines_(Lines) {}
-
-    bool null() { return Value(); }
-    bool boolean(bool) { return Value(); }
-    bool number_integer(json::number_integer_t) { return Value(); }
-    bool number_unsigned(json::number_unsigned_t) { return Value(); }
-    bool number_float(json::number_float_t, const json::string_t&) { return Value(); }
-    bool string(json::string_t&) { return Value(); }
-    bool binary(json::binary_t&) { return Value(); }
-    bool start_object(std::size_t) { return Open(false); }
-    bool start_array(std::size_t) { return Open(true); }
-    bool end_object() { return Close(); }
-    bool end_array() { return Close(); }
-    bool key(json::string_t& Key) {
-        Frames_.back().Key = Key;
-        // A member's line is its key's line, also when its value starts on a later one.
-        Lines_[Frames_.back().Pointer + "/" + EscapePointerToken(Key)] =
-            Table_.LineOfToken(Consumed_);
-        return true;
+std::vector<std::string> PointerTokens(const std::string& Pointer) {
+    std::vector<std::string> Tokens;
+    if (Pointer.empty()) return Tokens;
+    std::string Token;
+    for (std::size_t I = 1; I <= Pointer.size(); ++I) {
+        if (I == Pointer.size() || Pointer[I] == '/') {
+            Tokens.push_back(std::move(Token));
+            Token.clear();
+        } else if (Pointer[I] == '~' && I + 1 < Pointer.size()) {
+            Token += Pointer[++I] == '1' ? '/' : '~';
+        } else {
+            Token += Pointer[I];
+        }
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return Tokens;
+}
+
+// The library's texts begin "[json.exception.parse_error.101] parse error at line 3, column 5: "
+// or "[json.exception.out_of_range.406] "; the position is ours to give, so keep what follows.
+std::string SyntaxDetail(const std::string& What) {
+    std::string Detail = What;
+    if (Detail.rfind("[json.exception.", 0) == 0) {
+        const auto Close = Detail.find("] ");
+        if (Close != std::string::npos) Detail.erase(0, Close + 2);
+    }
+    if (Detail.rfind("parse error", 0) == 0) {
+        const auto Colon = Detail.find(": ");
+        if (Colon != std::string::npos) Detail.erase(0, Colon + 2);
+    }
+    return Detail;
+}
+
+// Checks the syntax and the nesting before a tree is built: the tree builder would take any
+// depth, and a file of nothing but brackets would still cost memory and time.
+class SyntaxChecker : public nlohmann::json_sax<json> {
+  public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return Open(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t&) override { return true; }
+    bool parse_error(std::size_t Position, const std::string&,
+                     const nlohmann::detail::exception& E) override {
+        ErrorAt = Position;
+        Error = SyntaxDetail(E.what());
         return false;
     }
 
+    bool TooDeep = false;
+    std::size_t ErrorAt = 0;
+    std::string Error;
+
+  private:
+    bool Open() {
+        TooDeep = ++Depth_ > MaxJsonDepth;
+        return !TooDeep;
+    }
+    bool Close() {
+        --Depth_;
+        return true;
+    }
+    std::size_t Depth_ = 0;
+};
+
+// Finds the line of the value at a JSON pointer in one pass. It keeps one small frame per open
+// level and compares tokens as it goes, so memory grows with the depth only.
+class LineLocator : public nlohmann::json_sax<json> {
+  public:
+    LineLocator(std::string_view Text, const std::string& Pointer, const std::size_t& Consumed)
+        : Lines_(Text), Consumed_(Consumed), Target_(PointerTokens(Pointer)) {}
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Open(false); }
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& Key) override {
+        // A member's line is its key's line, also when its value starts on a later one.
+        const std::size_t Level = Frames_.size() - 1;
+        ChildBegins(Level < Target_.size() && Key == Target_[Level]);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+    int Line() const { return Line_; }
+
   private:
     struct Frame {
-        std::string Pointer;
         bool IsArray;
-        std::size_t Next = 0;
-        std::string Key;
+        std::size_t Next = 0;  // index of an array's next element
     };
 
-    std::string NextPointer() {
-        if (Frames_.empty()) return "";
+    // The current child of the innermost level changed; Equal: it is the target's token there.
+    // Matched_ counts the leading levels whose current child lies on the target's path.
+    void ChildBegins(bool Equal) {
+        const std::size_t Depth = Frames_.size();
+        if (Matched_ + 1 >= Depth) Matched_ = Equal ? Depth : Depth - 1;
+        // On the path: the deepest match is the best line, and a later duplicate overrides.
+        if (Matched_ == Depth && Depth >= BestDepth_) {
+            BestDepth_ = Depth;
+            Line_ = Lines_.LineOfToken(Consumed_);
+        }
+    }
+    void ValueBegins() {
+        if (Frames_.empty()) return ChildBegins(true);  // the root
         auto& F = Frames_.back();
-        if (F.IsArray) return F.Pointer + "/" + std::to_string(F.Next++);
-        return F.Pointer + "/" + EscapePointerToken(F.Key);
+        if (!F.IsArray) return;  // its key began it
+        const std::size_t Level = Frames_.size() - 1;
+        const std::size_t Index = F.Next++;
+        ChildBegins(Level < Target_.size() && Target_[Level] == std::to_string(Index));
     }
     bool Value() {
-        const std::string P = NextPointer();
-        Lines_.try_emplace(P, Table_.LineOfToken(Consumed_));
+        ValueBegins();
         return true;
     }
     bool Open(bool IsArray) {
-        const std::string P = NextPointer();
-        Lines_.try_emplace(P, Table_.LineOfToken(Consumed_));
-        Frames_.push_back({P, IsArray, 0, {}});
+        ValueBegins();
+        Frames_.push_back({IsArray});
         return true;
     }
     bool Close() {
         Frames_.pop_back();
+        Matched_ = std::min(Matched_, Frames_.size());
         return true;
     }
 
-    const LineTable& Table_;
+    LineCounter Lines_;
     const std::size_t& Consumed_;
-    std::map<std::string, int>& Lines_;
+    std::vector<std::string> Target_;
     std::vector<Frame> Frames_;
+    std::size_t Matched_ = 0;
+    std::size_t BestDepth_ = 0;
+    int Line_ = 0;
 };
 
 std::string TypeName(const json& V) {
@@ -144,34 +237,30 @@ std::string TypeName(const json& V) {
 
 }  // namespace
 
-JsonDocument::JsonDocument(std::string_view Text) {
-    const LineTable Table(Text);
-    try {
-        Root_ = json::parse(Text.begin(), Text.end());
-    } catch (const json::parse_error& E) {
-        // The library's text reads "[json.exception.parse_error.101] parse error at line 3,
-        // column 5: syntax error ..."; keep only what follows the position.
-        std::string What = E.what();
-        auto At = What.find("column");
-        At = At == std::string::npos ? At : What.find(": ", At);
-        std::string Detail = At == std::string::npos ? What : What.substr(At + 2);
-        throw JsonSyntaxError{Table.LineAt(E.byte == 0 ? 0 : E.byte - 1),
-                              "invalid JSON: " + Detail};
-    }
+JsonDocument::JsonDocument(std::string_view Text) : Text_(Text) {
+    if (Text.size() > MaxJsonBytes)
+        throw JsonSyntaxError{0, "too large: " + std::to_string(Text.size()) +
+                                     " bytes, a scenario holds at most " +
+                                     std::to_string(MaxJsonBytes)};
     std::size_t Consumed = 0;
-    LineRecorder Recorder(Table, Consumed, Lines_);
-    json::sax_parse(CountingIterator(Text.data(), &Consumed),
-                    CountingIterator(Text.data() + Text.size(), &Consumed), &Recorder);
+    SyntaxChecker Checker;
+    if (!SaxParse(Text, Consumed, Checker)) {
+        LineCounter Lines(Text);
+        if (Checker.TooDeep)
+            throw JsonSyntaxError{Lines.LineOfToken(Consumed),
+                                  "objects and arrays nested deeper than " +
+                                      std::to_string(MaxJsonDepth) + " levels"};
+        throw JsonSyntaxError{Lines.LineAt(Checker.ErrorAt == 0 ? 0 : Checker.ErrorAt - 1),
+                              "invalid JSON: " + Checker.Error};
+    }
+    Root_ = json::parse(Text.begin(), Text.end());
 }
 
-int JsonDocument::LineOf(std::string Pointer) const {
-    for (;;) {
-        auto It = Lines_.find(Pointer);
-        if (It != Lines_.end()) return It->second;
-        auto Slash = Pointer.rfind('/');
-        if (Slash == std::string::npos) return 0;
-        Pointer.erase(Slash);
-    }
+int JsonDocument::LineOf(const std::string& Pointer) const {
+    std::size_t Consumed = 0;
+    LineLocator Locator(Text_, Pointer, Consumed);
+    SaxParse(Text_, Consumed, Locator);
+    return Locator.Line();
 }
 
 void JsonNode::Fail(const std::string& Text) const {
@@ -204,8 +293,11 @@ JsonNode JsonNode::Element(std::size_t I) const {
 
 std::uint64_t JsonNode::UInt(std::uint64_t Min, std::uint64_t Max) const {
     const auto Range = " (" + std::to_string(Min) + ".." + std::to_string(Max) + ")";
-    if (Value_->is_number_unsigned()) {
-        const auto V = Value_->get<std::uint64_t>();
+    // The reader keeps only negative numbers signed, and "-0", which is just 0.
+    const bool MinusZero = Value_->is_number_integer() && !Value_->is_number_unsigned() &&
+                           Value_->get<std::int64_t>() == 0;
+    if (Value_->is_number_unsigned() || MinusZero) {
+        const auto V = MinusZero ? std::uint64_t{0} : Value_->get<std::uint64_t>();
         if (V < Min || V > Max) Fail("value " + std::to_string(V) + " out of range" + Range);
         return V;
     }
@@ -260,6 +352,20 @@ std::size_t JsonNode::Choice(std::initializer_list<std::string_view> Choices) co
     return static_cast<std::size_t>(It - Choices.begin());
 }
 
+namespace {
+
+// Decimal digits only: no sign, no blanks, no wrap-around (a number above 64 bits reads as the
+// largest, which every range refuses). Nothing when S is not such a number.
+std::optional<std::uint64_t> Decimal(std::string_view S) {
+    if (S.empty() || !std::all_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; }))
+        return std::nullopt;
+    std::uint64_t V = 0;
+    const auto Error = std::from_chars(S.data(), S.data() + S.size(), V).ec;
+    return Error == std::errc::result_out_of_range ? ~std::uint64_t{0} : V;
+}
+
+}  // namespace
+
 std::uint32_t JsonNode::Kluid() const {
     std::uint64_t V = 0;
     if (Value_->is_number()) {
@@ -269,18 +375,23 @@ std::uint32_t JsonNode::Kluid() const {
         const auto Bad = [&] {
             Fail("\"" + S + "\" is no KLUID (a number, \"0x\" and 8 hex digits, or \"ccc-mmm-s\")");
         };
-        unsigned Class = 0, Model = 0, Serial = 0;
-        char Tail = 0;
+        const auto Dash1 = S.find('-');
+        const auto Dash2 = Dash1 == std::string::npos ? Dash1 : S.find('-', Dash1 + 1);
         if (S.size() > 2 && S[0] == '0' && (S[1] == 'x' || S[1] == 'X')) {
             if (S.size() > 10) Bad();
             for (std::size_t I = 2; I < S.size(); ++I) {
                 if (!std::isxdigit(static_cast<unsigned char>(S[I]))) Bad();
             }
             V = std::stoull(S.substr(2), nullptr, 16);
-        } else if (std::sscanf(S.c_str(), "%u-%u-%u%c", &Class, &Model, &Serial, &Tail) == 3) {
-            if (Class > 255 || Model > 255 || Serial > 65535)
+        } else if (Dash2 != std::string::npos) {
+            const std::string_view View(S);
+            const auto Class = Decimal(View.substr(0, Dash1));
+            const auto Model = Decimal(View.substr(Dash1 + 1, Dash2 - Dash1 - 1));
+            const auto Serial = Decimal(View.substr(Dash2 + 1));
+            if (!Class || !Model || !Serial) Bad();
+            if (*Class > 255 || *Model > 255 || *Serial > 65535)
                 Fail("KLUID \"" + S + "\" out of range (class and model 0..255, serial 0..65535)");
-            V = (std::uint64_t{Class} << 24) | (std::uint64_t{Model} << 16) | Serial;
+            V = (*Class << 24) | (*Model << 16) | *Serial;
         } else {
             Bad();
         }

@@ -1,10 +1,10 @@
-// Reading a scenario file: JSON with the line of every value kept, so that a problem found while
-// checking the content names its line, and typed getters that check keys and ranges.
+// Reading a scenario file: JSON whose size and nesting are bounded, the line of a value found on
+// demand, so that a problem found while checking the content names its line, and typed getters
+// that check keys and ranges.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -24,18 +24,24 @@ struct JsonSyntaxError {
     std::string Text;
 };
 
+// A scenario is written by hand: far smaller and flatter than these.
+inline constexpr std::size_t MaxJsonBytes = 1024 * 1024;
+inline constexpr std::size_t MaxJsonDepth = 32;
+
 class JsonDocument {
   public:
-    // Throws JsonSyntaxError.
+    // Throws JsonSyntaxError, also for a text above MaxJsonBytes or nested deeper than
+    // MaxJsonDepth. Text must outlive the document.
     explicit JsonDocument(std::string_view Text);
 
     const nlohmann::json& Root() const { return Root_; }
-    // Line of the value at Pointer, or of its nearest ancestor that has one; 0 if unknown.
-    int LineOf(std::string Pointer) const;
+    // Line of the value at Pointer (a member's: its key's), or of its nearest ancestor; 0 if
+    // unknown. Reads the text again: meant for the one problem that ends a reading.
+    int LineOf(const std::string& Pointer) const;
 
   private:
+    std::string_view Text_;
     nlohmann::json Root_;
-    std::map<std::string, int> Lines_;
 };
 
 // A value of the document and its JSON pointer. The getters throw JsonProblem.

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "JsonReader.h"
 
@@ -164,10 +163,37 @@ Scenario ReadScenario(const JsonNode& Root) {
     return S;
 }
 
+// Messages go to one line of the error stream: line breaks and other control characters of
+// names, keys and values are written as escapes.
+std::string OneLine(const std::string& Text) {
+    static const char Hex[] = "0123456789abcdef";
+    std::string Out;
+    for (const char C : Text) {
+        const auto U = static_cast<unsigned char>(C);
+        if (C == '\n')
+            Out += "\\n";
+        else if (C == '\r')
+            Out += "\\r";
+        else if (C == '\t')
+            Out += "\\t";
+        else if (U < 0x20 || U == 0x7F)
+            Out += std::string("\\x") + Hex[U >> 4] + Hex[U & 15];
+        else
+            Out += C;
+    }
+    return Out;
+}
+
 std::string Message(const std::string& Source, int Line, const std::string& Problem) {
     std::string M = "korvelCom: bad scenario " + Source;
     if (Line > 0) M += ", line " + std::to_string(Line);
-    return M + ": " + Problem;
+    return OneLine(M + ": " + Problem);
+}
+
+ScenarioResult Refused(const std::string& Source, const std::string& Problem) {
+    ScenarioResult R;
+    R.Error = Message(Source, 0, Problem);
+    return R;
 }
 
 }  // namespace
@@ -208,25 +234,20 @@ ScenarioResult ParseScenario(std::string_view Text, const std::string& SourceNam
 ScenarioResult LoadScenarioFile(const std::string& Path) {
     const std::string Source = "file \"" + Path + "\"";
     std::error_code Ignored;
-    if (std::filesystem::is_directory(Path, Ignored)) {
-        ScenarioResult R;
-        R.Error = Message(Source, 0, "cannot be read: it is a folder");
-        return R;
-    }
+    if (std::filesystem::is_directory(Path, Ignored))
+        return Refused(Source, "cannot be read: it is a folder");
     std::ifstream In(Path, std::ios::binary);
-    if (!In) {
-        ScenarioResult R;
-        R.Error = Message(Source, 0, std::string("cannot be read: ") + std::strerror(errno));
-        return R;
-    }
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    if (In.bad()) {
-        ScenarioResult R;
-        R.Error = Message(Source, 0, "cannot be read");
-        return R;
-    }
-    return ParseScenario(Text.str(), Source);
+    if (!In) return Refused(Source, std::string("cannot be read: ") + std::strerror(errno));
+    // Read one byte more than a scenario may hold: enough to refuse a larger file (or an endless
+    // device) without reading all of it.
+    std::string Text(MaxJsonBytes + 1, '\0');
+    In.read(Text.data(), static_cast<std::streamsize>(Text.size()));
+    if (In.bad()) return Refused(Source, "cannot be read");
+    Text.resize(static_cast<std::size_t>(In.gcount()));
+    if (Text.size() > MaxJsonBytes)
+        return Refused(Source, "too large: more than " + std::to_string(MaxJsonBytes) +
+                                   " bytes, a scenario holds at most that");
+    return ParseScenario(Text, Source);
 }
 
 }  // namespace korvelsim
