@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLibrary>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <stdexcept>
 
+#include "RecordingStackLibrary.h"
 #include "klxwin/KlxWin.h"
+#include "klxwin/KlxWinDispatch.h"
+#include "klxwin/KlxWinParameter.h"
 #include "klxwin/KlxWinPlatform.h"
 #include "klxwin/KlxWinRunnerClock.h"
 #include "klxwin/KlxWinStatus.h"
@@ -64,6 +72,18 @@ TEST_F(StartupTest, ARelativeLibraryPathIsNotSearched) {
     EXPECT_FALSE(KlxWin_Status().Initialized());
 }
 
+// A relative path with a folder in it would be found from the working folder: refused all the
+// same, with the library right there.
+TEST_F(StartupTest, ALibraryBesideTheWorkingFolderIsNotLoaded) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("lib"));
+    ASSERT_TRUE(QFile::copy(SIMULATED_STACK_LIBRARY, folder.filePath("lib/libkorvelCom.so")));
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    EXPECT_EQ(Init("lib/libkorvelCom.so"), 301u);
+    EXPECT_EQ(Init("./lib/libkorvelCom.so"), 301u);
+    EXPECT_FALSE(KlxWin_Status().Initialized());
+}
+
 TEST_F(StartupTest, ALibraryThatLacksOneName303) {
     EXPECT_EQ(Init(INCOMPLETE_STACK_LIBRARY), 303u);
     EXPECT_FALSE(KlxWin_Status().Initialized());
@@ -115,6 +135,132 @@ TEST_F(StartupTest, QuitsPromptlyWhileAModalBoxIsOpen) {
     });
     qApp->exec();
     EXPECT_TRUE(KlxWin_Runner()->isFinished());
+}
+
+// Start-up against a stack library that keeps what KorvelCom_Init was given.
+class RecordedStartupTest : public StartupTest {
+  protected:
+    static const TRecordedInit& Recorded() {
+        QLibrary library(QStringLiteral(RECORDING_STACK_LIBRARY));
+        const auto recorded =
+            reinterpret_cast<TRecordedInitFunction>(library.resolve("RecordedInit"));
+        EXPECT_NE(recorded, nullptr) << library.errorString().toStdString();
+        return *recorded();
+    }
+    const TStatus& Last() const { return Seen.back(); }
+};
+
+TEST_F(RecordedStartupTest, InitGetsTheOwnKluidTheFlagAndBothTables) {
+    ASSERT_EQ(Init(RECORDING_STACK_LIBRARY), 0u);
+    const TRecordedInit& init = Recorded();
+    EXPECT_EQ(init.Calls, 1);
+    EXPECT_EQ(init.Kluid, kOwnKluid);
+    EXPECT_EQ(init.InitFlag, 1u);
+    EXPECT_EQ(init.Arg3, 250u);
+    EXPECT_EQ(init.Arg4, 1u);
+    const auto* transfer = reinterpret_cast<void* const*>(&init.Transfer);
+    const auto* management = reinterpret_cast<void* const*>(&init.Management);
+    for (int slot = 0; slot < 6; ++slot) EXPECT_NE(transfer[slot], nullptr) << slot;
+    for (int slot = 0; slot < 7; ++slot) EXPECT_NE(management[slot], nullptr) << slot;
+}
+
+TEST_F(RecordedStartupTest, AFalseFlagIsPassedAsZeroWithTheGivenKluid) {
+    qputenv("KORVELCOM_LIBRARY", RECORDING_STACK_LIBRARY);
+    ASSERT_EQ(KlxWin_Init(0x12345678, false, nullptr), 0u);
+    EXPECT_EQ(Recorded().Kluid, 0x12345678u);
+    EXPECT_EQ(Recorded().InitFlag, 0u);
+}
+
+TEST_F(RecordedStartupTest, VersionsAreSplitIntoTheirThreeFields) {
+    ASSERT_EQ(Init(RECORDING_STACK_LIBRARY), 0u);
+    // 0x01FE1234 and 0x0C030005: every field differs, so a swap or a wrong mask shows.
+    EXPECT_EQ(KlxWin_Status().Status().StackVersion, "1.254.4660");
+    EXPECT_EQ(KlxWin_Status().Status().DllVersion, "12.3.5");
+}
+
+// Each management slot, driven on its own, changes its own status field and no other.
+TEST_F(RecordedStartupTest, EachManagementSlotChangesItsOwnField) {
+    ASSERT_EQ(Init(RECORDING_STACK_LIBRARY), 0u);
+    const TKorvelComManagementCallbacks& table = Recorded().Management;
+    const auto counts = [](const TStatus& s) {
+        return std::array{s.ManagementRxCount, s.ManagementTxCount, s.TransferRxCount,
+                          s.TransferTxCount};
+    };
+    struct TCase {
+        const char* Slot;
+        std::function<void()> Drive;
+        TStatusUpdated Updated;
+        int Counter;  // index into counts(), -1 for none
+    };
+    const std::vector<TCase> cases = {
+        {"DeviceConnected", [&] { table.DeviceConnected(0xC8010007); }, suDeviceConnected, -1},
+        {"DeviceDisconnected", [&] { table.DeviceDisconnected(0xC8010008); }, suDeviceDisconnected,
+         -1},
+        {"ManagementRx", [&] { table.ManagementRx(); }, suManagementRx, 0},
+        {"ManagementTx", [&] { table.ManagementTx(); }, suManagementTx, 1},
+        {"TransferRx", [&] { table.TransferRx(); }, suTransferRx, 2},
+        {"TransferTx", [&] { table.TransferTx(); }, suTransferTx, 3},
+        {"StackError", [&] { table.StackError(5); }, suError, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Slot);
+        const auto before = counts(KlxWin_Status().Status());
+        const auto seenBefore = Seen.size();
+        c.Drive();
+        ASSERT_EQ(Seen.size(), seenBefore + 1);
+        EXPECT_EQ(Last().Updated, c.Updated);
+        auto expected = before;
+        if (c.Counter >= 0) ++expected[c.Counter];
+        EXPECT_EQ(counts(Last()), expected);
+    }
+    EXPECT_EQ(Seen[Seen.size() - 7].Device, 0xC8010007u);
+    EXPECT_EQ(Seen[Seen.size() - 6].Device, 0xC8010008u);
+    EXPECT_EQ(Last().Error, 5u);
+}
+
+TIndicationRecord IndicationAt(TKluid kluid, std::uint8_t index) {
+    TIndicationRecord r{};
+    r.Kluid = kluid;
+    r.Index = index;
+    r.Len = 1;
+    return r;
+}
+
+// Each transfer slot, driven on its own, reaches the dispatch of its own kind: the first log
+// line it makes names that kind.
+TEST_F(RecordedStartupTest, EachTransferSlotReachesItsOwnDispatch) {
+    ASSERT_EQ(Init(RECORDING_STACK_LIBRARY), 0u);
+    QTemporaryDir logDir;
+    KlxWin_Status().SetLogFileName(logDir.filePath("transfer.log"));
+    KlxWin_Status().SetLogging(true);
+    constexpr TKluid kScale = 0xC8010007;
+    RegisterParameterUInt8(200, 9, 0, "probe", acRW);
+    const TKorvelComTransferCallbacks& table = Recorded().Transfer;
+    const TIndicationRecord indication = IndicationAt(kScale, 9);
+    const TReadIndicationRecord readIndication{kScale, 9, {}, 0};
+    TConfirmationRecord confirmation{};
+    confirmation.Kluid = kScale;
+    confirmation.Index = 9;
+    confirmation.Len = 1;
+    const std::vector<std::pair<std::function<void()>, QString>> cases = {
+        {[&] { table.WriteIndication(&indication); }, "write indication"},
+        {[&] { table.WriteConfirmation(&confirmation); }, "write confirmation"},
+        {[&] { table.SendIndication(&indication); }, "send indication"},
+        {[&] { table.SendConfirmation(&confirmation); }, "send confirmation"},
+        {[&] { table.ReadIndication(&readIndication); }, "read indication"},
+        {[&] { table.ReadConfirmation(&confirmation); }, "read confirmation"},
+    };
+    for (const auto& [drive, kind] : cases) {
+        SCOPED_TRACE(kind.toStdString());
+        const auto seenBefore = Seen.size();
+        drive();
+        ASSERT_GT(Seen.size(), seenBefore);
+        EXPECT_EQ(Seen[seenBefore].Updated, suLog);
+        EXPECT_EQ(Seen[seenBefore].LogString.section(u'\t', 2, 2), kind);
+        EXPECT_EQ(Seen[seenBefore].LogString.section(u'\t', 6, 6), "probe");
+    }
+    KlxWin_Status().SetLogging(false);
+    DisposeParametersUInt8();
 }
 
 // RunnerStep against a recording runner and a clock the test moves.
