@@ -118,7 +118,8 @@ TEST_F(CheckWindowTest, ACaptureWithoutAReferenceIsRefusedAndSaid) {
     Form->TimerWeightUnroundedTimer();
     Advance(20);
     EXPECT_EQ(window.TablePoints->rowCount(), 0);
-    EXPECT_TRUE(window.LabelNotice->text().contains("reference")) << window.LabelNotice->text().toStdString();
+    EXPECT_TRUE(window.LabelNotice->text().contains("reference"))
+        << window.LabelNotice->text().toStdString();
 }
 
 }  // namespace
