@@ -6,19 +6,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "../support/ProgramRun.h"
 #include "Pty.h"
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
 TRun RunProgram(const QStringList& arguments, const QString& scenarioFile = {},
                 const QString& portsDir = {}, const QString& loggingRules = {}) {
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (loggingRules.isEmpty())
         environment.remove("QT_LOGGING_RULES");
@@ -31,18 +25,7 @@ TRun RunProgram(const QStringList& arguments, const QString& scenarioFile = {},
         environment.remove("KORVELCOM_SCENARIO");
     else
         environment.insert("KORVELCOM_SCENARIO", scenarioFile);
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(QS540_PROGRAM), arguments);
-    TRun run;
-    if (!program.waitForFinished(30000)) {
-        program.kill();
-        program.waitForFinished();
-        return run;
-    }
-    run.ExitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
-    run.Out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    run.Err = QString::fromLocal8Bit(program.readAllStandardError());
-    return run;
+    return RunProcess(QStringLiteral(QS540_PROGRAM), arguments, environment);
 }
 
 TEST(Headless, DefaultNetworkPrintsWeightLinesAndEndsWell) {

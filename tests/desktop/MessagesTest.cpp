@@ -10,29 +10,12 @@
 #include "klxwin/KlxWin.h"
 #include "klxwin/KlxWinStatus.h"
 #include "klxwin/ResultCodes.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
 TRun RunProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(QS540_PROGRAM), arguments);
-    TRun run;
-    if (!program.waitForFinished(30000)) {
-        program.kill();
-        program.waitForFinished();
-        return run;
-    }
-    run.ExitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
-    run.Out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    run.Err = QString::fromLocal8Bit(program.readAllStandardError());
-    return run;
+    return RunProcess(QStringLiteral(QS540_PROGRAM), arguments, environment);
 }
 
 QProcessEnvironment WithoutDisplay() {
