@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test headless.
-# Usage: ./test.sh [preset]   (default: "default"; "asan" for the sanitizer build)
+# Usage: ./test.sh [preset]   (default: "default"; "asan" for the address + undefined-behaviour
+# sanitizers, "tsan" for the thread sanitizer)
 set -euo pipefail
 cd "$(dirname "$0")"
 preset="${1:-default}"
