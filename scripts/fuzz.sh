@@ -16,7 +16,9 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+# The leak suppressions and the two frames per allocation that keep them exact (tests/lsan/lsan.supp).
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan/lsan.supp"
+export ASAN_OPTIONS="malloc_context_size=2"
 artifacts="$PWD/build-fuzz/artifacts"
 mkdir -p "$artifacts"
 work="$(mktemp -d)"

@@ -23,7 +23,7 @@ value() { awk -v k="$1" '$1 == k {print $2}' "$in/soak.txt"; }
   echo
   if [ -s "$in/sanitizers.txt" ]; then
     echo "The whole suite built and run with the address + undefined-behaviour sanitizers (\`asan\`,"
-    echo "leak suppressions in \`tests/lsan.supp\`) and with the thread sanitizer (\`tsan\`, suppressions"
+    echo "leak suppressions in \`tests/lsan/lsan.supp\`) and with the thread sanitizer (\`tsan\`, suppressions"
     echo "in \`tests/tsan/qt.supp\`), as \`.ci/run\` runs them:"
     echo
     echo "| preset | passed | failed | seconds |"
