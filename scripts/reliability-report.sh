@@ -4,7 +4,8 @@
 #   mutants.txt   "name result" lines of scripts/mutants.sh (MUTANTS_RESULTS)
 #   faults.txt    the ctest output of the fault matrix (ctest -R 'Fault' in the build folder)
 #   fuzz.txt      "target executions seconds" lines of the fuzz runs, when that run wrote them
-#   sanitizers.txt  "preset passed failed seconds" lines of the sanitizer suites (./test.sh PRESET)
+#   sanitizers.txt  "preset tests failed skipped seconds" lines of the sanitizer stages of .ci/run
+#                   (seconds: the stage, build and tests)
 # and the notes in docs/reliability/mutant-notes.md and soak-notes.md, when there are any.
 #   scripts/reliability-report.sh           (no arguments)
 set -euo pipefail
@@ -24,11 +25,12 @@ value() { awk -v k="$1" '$1 == k {print $2}' "$in/soak.txt"; }
   if [ -s "$in/sanitizers.txt" ]; then
     echo "The whole suite built and run with the address + undefined-behaviour sanitizers (\`asan\`,"
     echo "leak suppressions in \`tests/lsan/lsan.supp\`) and with the thread sanitizer (\`tsan\`, suppressions"
-    echo "in \`tests/tsan/qt.supp\`), as \`.ci/run\` runs them:"
+    echo "in \`tests/tsan/qt.supp\`), as \`.ci/run\` runs them; the recorded run is a fresh clone with the"
+    echo "compiler cache off:"
     echo
-    echo "| preset | passed | failed | seconds |"
-    echo "|---|---:|---:|---:|"
-    awk '{printf "| %s | %s | %s | %s |\n", $1, $2, $3, $4}' "$in/sanitizers.txt"
+    echo "| preset | tests | failed | skipped | seconds (build and tests) |"
+    echo "|---|---:|---:|---:|---:|"
+    awk '{printf "| %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5}' "$in/sanitizers.txt"
   else
     echo "_No sanitizer run recorded._"
   fi

@@ -45,6 +45,16 @@ void End(pid_t& pid) {
 }  // namespace
 
 bool TVirtualDesktop::Start() {
+    // Now and then, with several desktops starting at once under load, openbox ends at once
+    // (cause not found); a test that skipped would hide its case, so a new pair is tried.
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        if (StartOnce()) return true;
+    FError += QStringLiteral("; tried 3 times");
+    return false;
+}
+
+bool TVirtualDesktop::StartOnce() {
+    FError.clear();
     int fds[2];
     if (::pipe(fds) != 0) return FError = QStringLiteral("no pipe"), false;
     // -displayfd: the server takes the first free display number and writes it to the pipe.
@@ -75,13 +85,22 @@ bool TVirtualDesktop::Start() {
         int status = 0;
         if (::waitpid(FWindowManager, &status, WNOHANG) == FWindowManager) {
             FWindowManager = -1;
-            break;
+            End(FServer);
+            FError =
+                WIFSIGNALED(status)
+                    ? QStringLiteral("openbox ended on %1 by signal %2")
+                          .arg(FDisplay)
+                          .arg(WTERMSIG(status))
+                    : QStringLiteral("openbox ended on %1 with exit status %2; is it installed?")
+                          .arg(FDisplay)
+                          .arg(WEXITSTATUS(status));
+            return false;
         }
     }
-    if (FWindowManager <= 0 || !WindowManagerReady()) {
+    if (!WindowManagerReady()) {
         End(FWindowManager);
         End(FServer);
-        FError = QStringLiteral("openbox did not start on %1; is it installed?").arg(FDisplay);
+        FError = QStringLiteral("openbox did not start on %1 within 45 s").arg(FDisplay);
         return false;
     }
     return true;

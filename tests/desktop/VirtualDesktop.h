@@ -12,8 +12,8 @@ class TVirtualDesktop {
   public:
     ~TVirtualDesktop() { Stop(); }
 
-    // Starts both and waits until the window manager runs. False, with Error() saying why, when
-    // either cannot start.
+    // Starts both and waits until the window manager runs, trying up to three times. False, with
+    // Error() saying why, when they cannot start.
     bool Start();
     void Stop();
 
@@ -22,6 +22,7 @@ class TVirtualDesktop {
     QString Error() const { return FError; }
 
   private:
+    bool StartOnce();
     bool WindowManagerReady() const;
 
     pid_t FServer = -1;
