@@ -351,8 +351,10 @@ TEST(SerialFault, AnIndicatorSendingNoiseMakesUpNoReading) {
     setup.Scenario("{" + kDefaultDevices + "}");
     TPeer indicator(setup.Ports, "COM3");
     std::mt19937 random(7);
+    // The noise takes about 7 s (longer when the machine is busy and the writes wait for the
+    // program); the run lasts 14 s, so that proper replies still come after it.
     const TProgramRun run = setup.Run(
-        {"--headless", "--seconds", "8", "--indicator-port", "COM3"}, 30000, [&](QProcess& p) {
+        {"--headless", "--seconds", "14", "--indicator-port", "COM3"}, 40000, [&](QProcess& p) {
             // Random bytes without digits: no part of them can be a number.
             WhileRunning(p, 3000, [&](qint64) {
                 QByteArray noise(4096, 0);
