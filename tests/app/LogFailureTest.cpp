@@ -15,6 +15,7 @@
 #include "app/LogFileFailures.h"
 #include "app/MessageBoxes.h"
 #include "klxwin/KlxWinStatus.h"
+#include "tests/support/ProgramRun.h"
 
 #ifndef Q_OS_WIN
 #include <sys/resource.h>
@@ -49,45 +50,28 @@ TEST(LogFileFailures, ShownOnceFromTheEventLoop) {
 }
 
 #ifndef Q_OS_WIN
-struct TRun {
-    int ExitCode = -1;
-    QStringList Out;
-    QString Err;
-};
-
 // A headless run with logging on, its temporary folder and file size limit given.
 TRun RunLogging(const QString& temp, rlim_t fileSizeLimit = RLIM_INFINITY) {
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TMPDIR", temp);
     for (const char* name : {"KORVELCOM_LIBRARY", "KORVELCOM_SCENARIO", "QT_QPA_PLATFORM"})
         environment.remove(name);
-    program.setProcessEnvironment(environment);
-    program.setChildProcessModifier([fileSizeLimit] {
-        // A full disk, for this process alone: writes beyond the limit fail with EFBIG.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{.rlim_cur = fileSizeLimit, .rlim_max = fileSizeLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
-    program.start(QStringLiteral(QS540_PROGRAM), {"--headless", "--seconds", "3", "--logging"});
-    TRun run;
-    if (!program.waitForFinished(30000)) {
-        program.kill();
-        program.waitForFinished();
-        return run;
-    }
-    run.ExitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
-    run.Out =
-        QString::fromLocal8Bit(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    run.Err = QString::fromLocal8Bit(program.readAllStandardError());
-    return run;
+    return RunProcess(QStringLiteral(QS540_PROGRAM), {"--headless", "--seconds", "3", "--logging"},
+                      environment, [fileSizeLimit] {
+                          // A full disk, for this process alone: writes beyond the limit fail
+                          // with EFBIG.
+                          ::signal(SIGXFSZ, SIG_IGN);
+                          const rlimit limit{.rlim_cur = fileSizeLimit, .rlim_max = fileSizeLimit};
+                          ::setrlimit(RLIMIT_FSIZE, &limit);
+                      });
 }
 
 // Every weight line of the default network, and at least a few of them.
 void ExpectWeights(const TRun& run) {
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_GE(run.Out.size(), 3) << run.Err.toStdString();
-    for (const QString& line : run.Out)
+    const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_GE(lines.size(), 3) << run.Err.toStdString();
+    for (const QString& line : lines)
         EXPECT_TRUE(QRegularExpression("^-?\\d+$").match(line).hasMatch()) << line.toStdString();
 }
 

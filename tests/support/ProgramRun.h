@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct TRun {
     int ExitCode = -1;  // -1: did not end within the time; -2: crashed
@@ -11,10 +12,13 @@ struct TRun {
     QString Err;
 };
 
+// childModifier, when given, runs in the child before the program starts (limits, signals).
 inline TRun RunProcess(const QString& path, const QStringList& arguments,
-                       const QProcessEnvironment& environment) {
+                       const QProcessEnvironment& environment,
+                       const std::function<void()>& childModifier = {}) {
     QProcess program;
     program.setProcessEnvironment(environment);
+    if (childModifier) program.setChildProcessModifier(childModifier);
     program.start(path, arguments);
     TRun run;
     if (!program.waitForFinished(30000)) {
