@@ -4,10 +4,12 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format ccache
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev zlib1g-dev
   xvfb xauth
+  # Reads the X clipboard from outside the program, as another application receives it.
+  xclip
   python3
   clang libclang-rt-14-dev
   # The windows as a person sees them: a window manager and its tools for the desktop tests and
