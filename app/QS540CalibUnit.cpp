@@ -2,16 +2,17 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTextEdit>
 #include <QTime>
 #include <cmath>
 #include <exception>
@@ -70,10 +71,6 @@ TFormMain::TFormMain() {
     weightFont.setBold(true);
     weightFont.setPixelSize(53);
     PanelWeight->setFont(weightFont);
-
-    RichEdit = new QTextEdit(this);
-    place(RichEdit, "RichEdit", 304, 64, 33, 33);
-    RichEdit->setVisible(false);
 
     GroupBoxCom = new QGroupBox(QStringLiteral("serial port"), this);
     place(GroupBoxCom, "GroupBoxCom", 416, 80, 105, 49);
@@ -464,10 +461,12 @@ void TFormMain::CheckBoxIndicatorClick() {
 }
 
 void TFormMain::CopyToClipboard(const QString& line) {
-    RichEdit->clear();
-    RichEdit->setPlainText(line);
-    RichEdit->selectAll();
-    RichEdit->copy();  // plain text and rich text
+    // Plain text alone: a spreadsheet pastes it as the weight and the reference in two numeric
+    // cells. Offered as HTML too, it would take the HTML (one paragraph: one text cell) and ask
+    // how to import it.
+    auto* mime = new QMimeData;
+    mime->setText(line);
+    QGuiApplication::clipboard()->setMimeData(mime);
     if (OnClipboardLine) OnClipboardLine(line);
 }
 

@@ -21,7 +21,6 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QStatusBar;
-class QTextEdit;
 class TFormIndicator;
 
 class TFormMain : public QWidget {
@@ -37,7 +36,6 @@ class TFormMain : public QWidget {
     QPushButton* ButtonZero;
     QPushButton* ButtonInfo;
     QLabel* PanelWeight;
-    QTextEdit* RichEdit;  // hidden; the source of clipboard copies
     QGroupBox* GroupBoxCom;
     QComboBox* ComboBoxCom;
     QCheckBox* CheckBoxIndicator;

@@ -75,17 +75,21 @@ TEST_F(WeightTest, PanelClipboardAndTelegramForEachWeight) {
     EXPECT_EQ(Form->PanelWeight->alignment(), Qt::AlignRight | Qt::AlignVCenter);
 }
 
-TEST_F(WeightTest, ClipboardLineCarriesTheReferenceAsRichTextToo) {
+// A spreadsheet pastes plain text as two numeric cells; offered HTML or rich text beside it, it
+// takes that instead and puts the whole line into one text cell.
+TEST_F(WeightTest, ClipboardLineIsPlainTextOnly) {
     Indicator->ComDataPacketPacket("1234.5");  // a reply of the reference indicator
     Confirm(1234.4f);
     EXPECT_EQ(Clipboard(), "1234\t1234.5");
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
-    EXPECT_TRUE(mime->hasHtml());
-    EXPECT_TRUE(mime->html().contains("1234"));
+    EXPECT_EQ(mime->formats(), QStringList{QStringLiteral("text/plain")});
+    EXPECT_FALSE(mime->hasHtml());
     Indicator->ComboBoxComChange(0);  // "none": the panel empties
     Confirm(7.0f);
     EXPECT_EQ(Clipboard(), "7");
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(),
+              QStringList{QStringLiteral("text/plain")});
 }
 
 TEST_F(WeightTest, NoPortChosenSendsNothing) {
