@@ -43,7 +43,7 @@ void Indicator::Receive(std::string_view Bytes, std::uint64_t NowMs) {
 
 void Indicator::Command(std::string_view Line, std::uint64_t NowMs) {
     if (Line == "Z") {
-        ZeroOffset_ = Load(NowMs);
+        ZeroOffset_ = Reading(NowMs) + ZeroOffset_;  // the present reading becomes zero
     } else if (Line == "P" && !Config_.Silent) {
         std::string Reply = Config_.Garbage ? GarbageText() : FormatReading(Reading(NowMs));
         if (!Config_.NoCr) Reply += '\r';
@@ -79,7 +79,8 @@ double Indicator::Load(std::uint64_t NowMs) const {
 }
 
 double Indicator::Reading(std::uint64_t NowMs) const {
-    return Load(NowMs) - ZeroOffset_;
+    const std::uint64_t Then = NowMs > Config_.DelayMs ? NowMs - Config_.DelayMs : 0;
+    return Load(Then) - ZeroOffset_;
 }
 
 std::string Indicator::FormatReading(double Value) const {

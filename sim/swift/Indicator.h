@@ -26,6 +26,10 @@ struct IndicatorConfig {
     bool Garbage = false;                     // answers with text that is not a number
     bool NoCr = false;                        // answers without the closing CR
     std::optional<std::uint64_t> VanishAtMs;  // goes away at this time
+
+    // The reading follows the load this late, as an indicator that filters its signal does; it
+    // is answered at once all the same. Not a fault of the line.
+    std::uint32_t DelayMs = 0;
 };
 
 class Indicator {
@@ -49,7 +53,7 @@ class Indicator {
     bool Gone(std::uint64_t NowMs) const;
 
     double Load(std::uint64_t NowMs) const;     // on the platform, before zeroing
-    double Reading(std::uint64_t NowMs) const;  // load less the zero offset
+    double Reading(std::uint64_t NowMs) const;  // the load DelayMs before, less the zero offset
     double ZeroOffset() const { return ZeroOffset_; }
 
     // A reading as the indicator sends it, without the CR: "  1234.5".

@@ -68,8 +68,8 @@ ParseResult ParseOptions(const std::vector<std::string>& Args, const std::string
         } else if (Arg == "--no-cr") {
             Opt.Indicator.NoCr = true;
         } else if (Arg == "--port" || Arg == "--load" || Arg == "--offset-ms" ||
-                   Arg == "--slow-ms" || Arg == "--vanish-after-ms" || Arg == "--format" ||
-                   Arg == "--scenario" || Arg == "--load-start") {
+                   Arg == "--slow-ms" || Arg == "--delay-ms" || Arg == "--vanish-after-ms" ||
+                   Arg == "--format" || Arg == "--scenario" || Arg == "--load-start") {
             const std::string* Text = Value();
             if (!Text) return Fail(Arg + " needs a value");
             bool Ok = true;
@@ -88,6 +88,8 @@ ParseResult ParseOptions(const std::vector<std::string>& Args, const std::string
                 Opt.LoadStartMs = Ms;
             } else if (Arg == "--slow-ms") {
                 Ok = ParseInteger(*Text, Opt.Indicator.SlowMs);
+            } else if (Arg == "--delay-ms") {
+                Ok = ParseInteger(*Text, Opt.Indicator.DelayMs);
             } else if (Arg == "--vanish-after-ms") {
                 std::uint64_t Ms = 0;
                 Ok = ParseInteger(*Text, Ms);
@@ -148,6 +150,8 @@ Load:
   --load-start MS        the profile starts at this instant, in ms since 1970 UTC (default:
                          KORVELCOM_LOAD_START, which the simulated network takes too)
   --format W.D           field width W (1..20) and D decimals (0..6); default 8.1
+  --delay-ms MS          the reading follows the load MS milliseconds late, as an indicator
+                         that filters its signal does; answers still come at once (default 0)
 
 Faults (may be combined):
   --silent               take commands, never answer
