@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "check/PointRule.h"
@@ -9,8 +10,9 @@ namespace {
 
 using TSignal = std::function<std::optional<double>(std::int64_t)>;
 
-// Drives the rule as the program does: a poll every 500 ms answered 5 ms later, a reference
-// reading every 500 ms in between, the scale's stable flag every 200 ms.
+// Drives the rule as the program does: a poll of the scale every 500 ms and one of the indicator
+// in between, each answered after its device's latency with what the device measured when the
+// poll reached it; the scale's stable flag every 200 ms; the program's tick every 250 ms.
 class PointRuleTest : public ::testing::Test {
   protected:
     void SetUp() override { Rule.SetDivision(1.0); }
@@ -18,17 +20,29 @@ class PointRuleTest : public ::testing::Test {
     // Runs on to `until` (ms) and returns the decisions that took or refused a point.
     std::vector<TPointDecision> RunUntil(std::int64_t until) {
         std::vector<TPointDecision> decisions;
+        const auto keep = [&](const TPointDecision& decision) {
+            if (decision.Kind == TPointDecision::None) return;
+            if (decision.Kind == TPointDecision::Take) Rule.SetLastLoad(decision.Load);
+            decisions.push_back(decision);
+        };
         for (; Now < until; ++Now) {
             if (Now % 200 == 0) Rule.Stability(Now, Stable);
-            if (Now % 500 == 250)
-                if (const auto reading = Reference(Now)) Rule.Reference(Now, *reading);
-            if (Now % 500 == 0) Rule.PollSent(Now);
-            if (Now % 500 == 5) {
-                const TPointDecision decision = Rule.Weight(Now, Weight(Now));
-                if (decision.Kind == TPointDecision::None) continue;
-                if (decision.Kind == TPointDecision::Take) Rule.SetLastLoad(decision.Load);
-                decisions.push_back(decision);
+            if (Now % 500 == 0) {
+                Rule.PollSent(Now);
+                WeightReplies.emplace(Now + ScaleLatencyMs, Weight(Now));
             }
+            if (Now % 500 == 250) {
+                Rule.ReferencePollSent(Now);
+                if (const auto reading = Reference(Now))
+                    ReferenceReplies.emplace(Now + SlowMs, *reading);
+            }
+            for (auto it = ReferenceReplies.find(Now);
+                 it != ReferenceReplies.end() && it->first == Now; it = ReferenceReplies.erase(it))
+                Rule.Reference(Now, it->second);
+            for (auto it = WeightReplies.find(Now); it != WeightReplies.end() && it->first == Now;
+                 it = WeightReplies.erase(it))
+                keep(Rule.Weight(Now, it->second));
+            if (Now % 250 == 0) keep(Rule.Tick(Now));
         }
         return decisions;
     }
@@ -40,21 +54,26 @@ class PointRuleTest : public ::testing::Test {
     TPointRule Rule;
     std::int64_t Now = 0;
     bool Stable = true;
+    std::int64_t ScaleLatencyMs = 5;
+    std::int64_t SlowMs = 5;  // the indicator's answer leaves this long after its poll
+    std::multimap<std::int64_t, std::optional<double>> WeightReplies;
+    std::multimap<std::int64_t, double> ReferenceReplies;
     TSignal Weight = Constant(500.2);
     TSignal Reference = Constant(500.0);
 };
 
 TEST_F(PointRuleTest, TakesAPointOnceBothHeldForASecondAndNotAgainAtTheSameLoad) {
-    // The first weight at 5 ms; a second later (1005 ms) the weight has held, and the reference
-    // reading in force then came at 250 ms: at 1505 ms both have held for a second.
-    const auto decisions = RunUntil(1500);
-    EXPECT_TRUE(decisions.empty());
+    // Weights measured from 0 ms, references from 250 ms: a second of both is there when the
+    // weight polled at 1500 ms answers.
+    EXPECT_TRUE(RunUntil(1500).empty());
+    EXPECT_TRUE(Rule.Waiting(Now).contains("not settled")) << Rule.Waiting(Now).toStdString();
     const auto later = RunUntil(10000);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].Kind, TPointDecision::Take);
     EXPECT_FALSE(later[0].Manual);
     EXPECT_DOUBLE_EQ(later[0].Load, 500.0);
     EXPECT_DOUBLE_EQ(later[0].Weight, 500.2);
+    EXPECT_TRUE(Rule.Waiting(Now).startsWith("waiting for a new load"));
 }
 
 TEST_F(PointRuleTest, ANewPointNeedsMoreThanTenDivisionsFromTheLast) {
@@ -71,6 +90,7 @@ TEST_F(PointRuleTest, NoAutomaticPointWithoutStabilityOrWhileAReadingMoves) {
     Weight = [](std::int64_t t) { return 500.0 + ((t / 500) % 2) * 0.6; };
     Stable = false;
     EXPECT_TRUE(RunUntil(5000).empty());
+    EXPECT_EQ(Rule.Waiting(Now), "the scale is not stable");
     Stable = true;
     EXPECT_TRUE(RunUntil(10000).empty());
     // Within half a division it holds.
@@ -82,7 +102,8 @@ TEST_F(PointRuleTest, NoPointFromAFailedReadNorUntilTheWeightHeldAgainAfterIt) {
     // Every read fails: nothing, even when the user asks.
     Weight = [](std::int64_t) { return std::nullopt; };
     EXPECT_TRUE(RunUntil(5000).empty());
-    Rule.RequestCapture();
+    EXPECT_EQ(Rule.Waiting(Now), "the scale's weight could not be read");
+    Rule.RequestCapture(Now);
     const auto refused = RunUntil(5500);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].Kind, TPointDecision::Refuse);
@@ -91,64 +112,69 @@ TEST_F(PointRuleTest, NoPointFromAFailedReadNorUntilTheWeightHeldAgainAfterIt) {
     // Reads come back: a point only after a whole second of good weights.
     Weight = Constant(500.2);
     EXPECT_TRUE(RunUntil(6500).empty());
-    EXPECT_EQ(RunUntil(7000).size(), 1u);
+    EXPECT_EQ(RunUntil(7100).size(), 1u);
 }
 
-TEST_F(PointRuleTest, NoPointFromAStaleReference) {
-    // The indicator answers once (at 250 ms) and falls silent; the scale's reads fail for the
-    // first second. When the weight has held for a second (2005 ms), the reference's reading
-    // would still fit, but it is 1.75 s old.
+TEST_F(PointRuleTest, NoPointFromAStaleOrLostReference) {
+    // The indicator answers once (at 250 ms) and falls silent.
     Reference = [](std::int64_t t) { return t < 600 ? std::optional(500.0) : std::nullopt; };
-    Weight = [](std::int64_t t) { return t < 1000 ? std::nullopt : std::optional(500.2); };
     EXPECT_TRUE(RunUntil(10000).empty());
-    Rule.RequestCapture();
+    EXPECT_TRUE(Rule.Waiting(Now).startsWith("the reference reading is stale"))
+        << Rule.Waiting(Now).toStdString();
+    Rule.RequestCapture(Now);
     const auto refused = RunUntil(10500);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].Kind, TPointDecision::Refuse);
     EXPECT_TRUE(refused[0].Reason.contains(QStringLiteral("reference")));
 
-    // It answers again: the point comes.
+    // It answers again, as quickly as before: the polls it missed while silent are passed over,
+    // and the point comes.
     Reference = Constant(500.0);
-    EXPECT_EQ(RunUntil(13000).size(), 1u);
-}
+    EXPECT_EQ(RunUntil(12500).size(), 1u) << Rule.Waiting(Now).toStdString();
 
-TEST_F(PointRuleTest, ALostReferenceHoldsNoReading) {
-    RunUntil(600);
-    // The indicator's window is hidden: the reading at 250 ms is gone, no other comes.
+    // The window is hidden: no reading any more, and its open polls are forgotten.
     Rule.ReferenceLost();
     Reference = [](std::int64_t) { return std::nullopt; };
-    Rule.RequestCapture();
-    const auto refused = RunUntil(1100);
-    ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].Kind, TPointDecision::Refuse);
+    Rule.RequestCapture(Now);
+    const auto lost = RunUntil(Now + 600);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].Reason, "no reference reading");
 }
 
-TEST_F(PointRuleTest, NoPointFromAWeightOlderThanTheLastPoll) {
-    RunUntil(3000);  // the point at this load is taken
-    Reference = Weight = Constant(1000.0);
-    RunUntil(6000);
-    Rule.SetLastLoad(std::nullopt);
-    Rule.RequestCapture();
-    // A second poll goes out before the first is answered: the first answer is old.
-    Rule.PollSent(Now);
-    Rule.PollSent(Now + 1);
-    EXPECT_EQ(Rule.Weight(Now + 2, 999.0).Kind, TPointDecision::None);
-    EXPECT_TRUE(Rule.CapturePending());
-    const TPointDecision latest = Rule.Weight(Now + 3, 1000.1);
-    EXPECT_EQ(latest.Kind, TPointDecision::Take);
-    EXPECT_TRUE(latest.Manual);
-    EXPECT_DOUBLE_EQ(latest.Weight, 1000.1);
+TEST_F(PointRuleTest, RepliesThatDoNotReadAsNumbersAreSaid) {
+    RunUntil(3000);
+    Rule.RequestCapture(Now);
+    Rule.ReferencePollSent(Now);
+    Rule.ReferenceUnreadable(Now + 5);
+    EXPECT_EQ(Rule.Waiting(Now + 5), "the reference indicator's replies do not read as numbers");
 }
 
 TEST_F(PointRuleTest, ACaptureTakesTheNextWeightWhateverTheStabilityAndDistance) {
     ASSERT_EQ(RunUntil(3000).size(), 1u);
     Stable = false;
-    Rule.RequestCapture();
+    Rule.RequestCapture(Now);
     const auto decisions = RunUntil(3500);
     ASSERT_EQ(decisions.size(), 1u);
     EXPECT_EQ(decisions[0].Kind, TPointDecision::Take);
     EXPECT_TRUE(decisions[0].Manual);
     EXPECT_DOUBLE_EQ(decisions[0].Load, 500.0);
+}
+
+// The scale has left: its polls are refused and nothing answers. A capture does not wait for
+// ever: it is refused, with the reason, within a few seconds.
+TEST_F(PointRuleTest, ACaptureThatGetsNoWeightIsRefusedWithTheReason) {
+    ASSERT_EQ(RunUntil(3000).size(), 1u);
+    Rule.RequestCapture(Now);
+    const std::int64_t asked = Now;
+    std::vector<TPointDecision> decisions;
+    for (; Now < asked + 5000; ++Now)
+        if (Now % 250 == 0)
+            if (const auto decision = Rule.Tick(Now); decision.Kind != TPointDecision::None)
+                decisions.push_back(decision);
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].Kind, TPointDecision::Refuse);
+    EXPECT_EQ(decisions[0].Reason, "the scale does not answer");
+    EXPECT_FALSE(Rule.CapturePending());
 }
 
 TEST_F(PointRuleTest, NothingAutomaticWhenSwitchedOffOrWhileTheDivisionIsUnknown) {
@@ -157,8 +183,60 @@ TEST_F(PointRuleTest, NothingAutomaticWhenSwitchedOffOrWhileTheDivisionIsUnknown
     Rule.SetAutomatic(true);
     Rule.SetDivision(0);
     EXPECT_TRUE(RunUntil(10000).empty());
+    EXPECT_EQ(Rule.Waiting(Now), "the scale's division is not known yet");
     Rule.SetDivision(1);
     EXPECT_EQ(RunUntil(11000).size(), 1u);
+}
+
+// Under real timing: the load is 0 kg, then 500 kg from 8 s, then 1500 kg from 18 s; the scale
+// reads 0.2 kg high. A point may only pair two readings of one load, and each load gives one
+// point where the devices' timing lets the rule see that both weighed it.
+TEST_F(PointRuleTest, UnderRealTimingAPointNeverPairsTwoLoads) {
+    struct TCase {
+        const char* What;
+        std::int64_t ScaleLatencyMs;
+        std::int64_t SlowMs;   // the indicator answers late (the reading is taken at the poll)
+        std::int64_t DelayMs;  // the indicator's reading follows the load late
+        std::size_t Points;
+        const char* Waiting;  // why no point, at the end
+    };
+    const TCase cases[] = {
+        {"prompt devices", 5, 5, 0, 3, "waiting for a new load"},
+        {"reference answers 0.8 s late", 5, 800, 0, 3, "waiting for a new load"},
+        {"reference answers 1.2 s late", 5, 1200, 0, 0,
+         "the reference indicator answers too slowly"},
+        {"reference answers 2 s late", 5, 2000, 0, 0, "the reference indicator answers too slowly"},
+        {"reference answers 3 s late", 5, 3000, 0, 0, "the reference indicator answers too slowly"},
+        {"scale answers 0.75 s late", 750, 5, 0, 3, "waiting for a new load"},
+        {"scale answers 1.9 s late", 1900, 5, 0, 3, "waiting for a new load"},
+        {"reference reading lags 0.3 s", 5, 5, 300, 3, "waiting for a new load"},
+        {"reference reading lags 2.5 s", 5, 5, 2500, 1, "the reference settled 2.8 s apart"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TPointRule rule;
+        rule.SetDivision(1.0);
+        Rule = rule;
+        Now = 0;
+        WeightReplies.clear();
+        ReferenceReplies.clear();
+        ScaleLatencyMs = c.ScaleLatencyMs;
+        SlowMs = c.SlowMs;
+        const auto load = [](std::int64_t t) {
+            return t < 8000 ? 0.0 : t < 18000 ? 500.0 : 1500.0;
+        };
+        Weight = [load](std::int64_t t) { return load(t) + 0.2; };
+        Reference = [load, delay = c.DelayMs](std::int64_t t) { return load(t - delay); };
+
+        const auto decisions = RunUntil(30000);
+        for (const TPointDecision& d : decisions) {
+            EXPECT_EQ(d.Kind, TPointDecision::Take);
+            EXPECT_NEAR(d.Weight - d.Load, 0.2, 1e-9) << "L = " << d.Load << ", I = " << d.Weight;
+        }
+        EXPECT_EQ(decisions.size(), c.Points);
+        EXPECT_TRUE(Rule.Waiting(Now).startsWith(QLatin1String(c.Waiting)))
+            << Rule.Waiting(Now).toStdString();
+    }
 }
 
 }  // namespace
