@@ -47,6 +47,16 @@ class TReportPainter {
         FPainter.restore();
         if (newLine) Y += FLineMm;
     }
+    // Text at x (mm), wrapped at words to the page's right edge; Y moves below it.
+    void Paragraph(double x, const QString& text) {
+        FPainter.save();
+        FPainter.scale(0.1, 0.1);
+        const QRectF box(x * 10, Y * 10, (FWidth - x) * 10, FHeight * 10);
+        QRectF used;
+        FPainter.drawText(box, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), text, &used);
+        FPainter.restore();
+        Y += std::max(FLineMm, used.height() / 10 + (FLineMm - FLineMm / 1.35));
+    }
     void NewLine() { Y += FLineMm; }
     double LineHeight() const { return FLineMm; }
     // A new page when `needed` mm do not fit on this one.
@@ -71,6 +81,9 @@ void DrawPlot(TReportPainter& report, const TCheckRun& run, double height) {
     const double left = 15, top = report.Y, width = report.Width() - 20;
     const auto& points = run.Points();
     const TScaleIdentity& id = run.Identity();
+    // The band only where the law gives a limit: from Min to Max.
+    const auto minimum = run.MinimumLoad();
+    const auto maximum = run.MaximumLoad();
     const double division =
         id.Division ? double(*id.Division) : (points.empty() ? 1.0 : points.front().Division);
 
@@ -80,7 +93,7 @@ void DrawPlot(TReportPainter& report, const TCheckRun& run, double height) {
     for (const TCheckPoint& point : points) {
         loadMax = std::max(loadMax, point.Load);
         loadMin = std::min(loadMin, point.Load);
-        errorMax = std::max(errorMax, std::fabs(point.ErrorDivisions));
+        errorMax = std::max(errorMax, std::fabs(point.JudgedDivisions));
     }
     if (loadMax <= loadMin) loadMax = loadMin + 10 * division;
     const TCheckChoices& choices = run.Choices();
@@ -103,8 +116,10 @@ void DrawPlot(TReportPainter& report, const TCheckRun& run, double height) {
     // The band: the limit is constant between band edges, so sample finely and draw steps.
     QPainterPath upper, lower;
     const int steps = 600;
-    for (int i = 0; i <= steps; ++i) {
-        const double load = loadMin + (loadMax - loadMin) * i / steps;
+    const double bandFrom = minimum ? std::max(*minimum, loadMin) : loadMax;
+    const double bandTo = maximum ? std::min(*maximum, loadMax) : loadMax;
+    for (int i = 0; i <= steps && bandFrom < bandTo; ++i) {
+        const double load = bandFrom + (bandTo - bandFrom) * i / steps;
         const double mpe =
             MaximumPermissibleError(choices.Class, choices.Verification, load / division);
         const QPointF up(x(load), y(mpe)), down(x(load), y(-mpe));
@@ -123,8 +138,11 @@ void DrawPlot(TReportPainter& report, const TCheckRun& run, double height) {
     p.drawPath(lower);
 
     for (const TCheckPoint& point : points) {
-        const QPointF at(x(point.Load), y(point.ErrorDivisions));
-        if (point.Pass) {
+        const QPointF at(x(point.Load), y(point.JudgedDivisions));
+        if (point.Verdict != TPointVerdict::Pass && point.Verdict != TPointVerdict::Fail) {
+            p.setPen(QPen(Qt::gray, 0.4));
+            p.drawRect(QRectF(at - QPointF(0.9, 0.9), QSizeF(1.8, 1.8)));
+        } else if (point.Verdict == TPointVerdict::Pass) {
             p.setPen(QPen(QColor(0, 128, 0), 0.4));
             p.drawEllipse(at, 1.0, 1.0);
         } else {
@@ -145,10 +163,12 @@ void DrawPlot(TReportPainter& report, const TCheckRun& run, double height) {
     report.Y = top + height + 0.5;
     report.Text(left - 5, Number(loadMin), false, 10, Qt::AlignCenter);
     report.Text(left + width - 5, Number(loadMax), false, 10, Qt::AlignCenter);
-    report.Text(left,
-                QStringLiteral("E / e against L (%1); the band: maximum permissible error")
-                    .arg(UnitText(id.Unit)),
-                false, width, Qt::AlignCenter);
+    report.Text(
+        left,
+        QStringLiteral("Ec / e (E / e before E0) against L (%1); the band: maximum permissible "
+                       "error from Min to Max; squares: no limit")
+            .arg(UnitText(id.Unit)),
+        false, width, Qt::AlignCenter);
     report.Y = saved + height + report.LineHeight() + 5;
 }
 
@@ -172,7 +192,7 @@ QString WriteCheckPdf(const TCheckRun& run, const QDateTime& created, const QStr
     for (const auto& [label, value] : header) {
         if (label == QLatin1String("check") || label == QLatin1String("overall verdict")) continue;
         report.Text(0, label, false);
-        report.Text(45, value);
+        report.Paragraph(45, value);
     }
     report.NewLine();
     report.Font(14, true);
@@ -183,20 +203,21 @@ QString WriteCheckPdf(const TCheckRun& run, const QDateTime& created, const QStr
 
     // The table; the header repeats on every page.
     const QStringList columns = ReportColumns();
-    const double widths[] = {36, 14, 18, 18, 16, 14, 12, 16, 12, 18};
+    const double widths[] = {14, 9, 16, 17, 14, 12, 14, 13, 10, 13, 34, 14};
     const auto row = [&](const QStringList& cells, bool bold) {
-        report.Font(8, bold);
+        report.Font(7, bold);
         report.Room(report.LineHeight());
         double x = 0;
         for (int i = 0; i < cells.size() && i < int(std::size(widths)); ++i) {
             report.Text(x, cells[i], false, widths[i] - 1,
-                        i >= 2 && i <= 7 ? Qt::AlignRight : Qt::AlignLeft);
+                        i >= 2 && i <= 9 ? Qt::AlignRight : Qt::AlignLeft);
             x += widths[i];
         }
         report.NewLine();
     };
     row(columns, true);
-    for (const QStringList& cells : ReportRows(run)) {
+    for (QStringList cells : ReportRows(run)) {
+        cells[0] = cells[0].mid(11, 8);  // the time of day; the date is in the header
         if (report.Y + report.LineHeight() >
             writer.pageLayout().paintRect(QPageLayout::Millimeter).height()) {
             writer.newPage();
