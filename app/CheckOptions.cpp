@@ -17,7 +17,8 @@ void AddCheckOptions(QCommandLineParser& parser) {
                         "<file> (PDF) at the end."),
          QStringLiteral("file")},
         {QStringLiteral("class"),
-         QStringLiteral("Accuracy class of the check: I, II, III (default) or IIII."),
+         QStringLiteral("Accuracy class of the check: I, II, III or IIII (default: the class "
+                        "the scale fits, III where several do)."),
          QStringLiteral("class")},
         {QStringLiteral("in-service"),
          QStringLiteral("Check against the limits in service (twice those of initial "
@@ -32,6 +33,7 @@ QString ReadCheckOptions(const QCommandLineParser& parser, TCheckOptions& option
         const auto accuracyClass = AccuracyClassFromText(parser.value(QStringLiteral("class")));
         if (!accuracyClass) return QStringLiteral("--class takes I, II, III or IIII");
         options.Choices.Class = *accuracyClass;
+        options.ClassGiven = true;
     }
     if (parser.isSet(QStringLiteral("in-service")))
         options.Choices.Verification = TVerification::InService;
@@ -42,9 +44,17 @@ std::unique_ptr<TCheckSession> StartHeadlessCheck(TFormMain& formMain, const TCh
                                                   const TConsoleLine& say) {
     if (!options.Wanted() || !formMain.FormIndicator) return nullptr;
     auto session = std::make_unique<TCheckSession>(formMain, *formMain.FormIndicator);
-    session->SetChoices(options.Choices);
+    session->SetChoices(options.Choices, options.ClassGiven);
     QObject::connect(session.get(), &TCheckSession::Notice, session.get(),
-                     [say](const QString& text) { say(QStringLiteral("check: ") + text); });
+                     [say](const QString& text) {
+                         if (!text.isEmpty()) say(QStringLiteral("check: ") + text);
+                     });
+    QObject::connect(session.get(), &TCheckSession::WaitingChanged, session.get(),
+                     [say](const QString& reason) {
+                         say(reason.isEmpty() ? QStringLiteral("check: points can be taken")
+                                              : QStringLiteral("check: no point: ") + reason);
+                     });
+    session->Start();
     return session;
 }
 
@@ -52,15 +62,26 @@ void FinishHeadlessCheck(TCheckSession& session, const TCheckOptions& options,
                          const TConsoleLine& say) {
     const TCheckRun& run = session.Run();
     const QDateTime now = QDateTime::currentDateTime();
-    say(QStringLiteral("check: %1 points, overall verdict %2")
-            .arg(run.Points().size())
-            .arg(OverallVerdictText(run.Verdict())));
+    QString summary = QStringLiteral("check: %1 points, overall verdict %2")
+                          .arg(run.Points().size())
+                          .arg(OverallVerdictText(run.Verdict()));
+    if (const QString reason = run.NoVerdictReason(); !reason.isEmpty() && !run.Points().empty())
+        summary += QStringLiteral(" (") + reason + u')';
+    else if (run.Points().empty() && !session.Waiting().isEmpty())
+        summary += QStringLiteral(" (") + session.Waiting() + u')';
+    say(summary);
+    bool written = true;
     const auto write = [&](const QString& path, auto writer) {
         if (path.isEmpty()) return;
         const QString error = writer(run, now, path);
+        written = written && error.isEmpty();
         say(error.isEmpty() ? QStringLiteral("check: written to ") + path
                             : QStringLiteral("check: cannot write %1: %2").arg(path, error));
     };
     write(options.CsvFile, WriteCheckCsv);
     write(options.PdfFile, WriteCheckPdf);
+    if (written)
+        session.MarkSaved();
+    else
+        KeepUnsavedCheck(session, say);
 }

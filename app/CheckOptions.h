@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/CheckGuard.h"
 #include "check/CheckRun.h"
 
 class QCommandLineParser;
@@ -13,9 +14,10 @@ class TCheckSession;
 class TFormMain;
 
 struct TCheckOptions {
-    QString CsvFile;        // --check-csv
-    QString PdfFile;        // --check-pdf
-    TCheckChoices Choices;  // --class, --in-service
+    QString CsvFile;          // --check-csv
+    QString PdfFile;          // --check-pdf
+    TCheckChoices Choices;    // --class, --in-service
+    bool ClassGiven = false;  // --class named one; otherwise the class the scale fits
     bool Wanted() const { return !CsvFile.isEmpty() || !PdfFile.isEmpty(); }
 };
 
@@ -23,13 +25,11 @@ void AddCheckOptions(QCommandLineParser& parser);
 // The error text for a bad value, empty when all is well.
 QString ReadCheckOptions(const QCommandLineParser& parser, TCheckOptions& options);
 
-using TConsoleLine = std::function<void(const QString&)>;
-
-// A session that takes points during a headless run, or none when no file is asked for. Its
-// notices go to `say`.
+// A session that takes points during a headless run, started at once, or none when no file is
+// asked for. Its notices, and why no point is being taken whenever that changes, go to `say`.
 std::unique_ptr<TCheckSession> StartHeadlessCheck(TFormMain& formMain, const TCheckOptions& options,
                                                   const TConsoleLine& say);
-// Writes the files asked for; says what was written or why not. The run's exit code does not
-// depend on it.
+// Writes the files asked for; says what was written or why not, and keeps the points in the data
+// folder when a file could not be written. The run's exit code does not depend on it.
 void FinishHeadlessCheck(TCheckSession& session, const TCheckOptions& options,
                          const TConsoleLine& say);

@@ -1,77 +1,165 @@
 #include "app/CheckSession.h"
 
-#include <QLabel>
+#include <QDir>
+#include <QStandardPaths>
 
 #include "app/IndicatorUnit.h"
 #include "app/QS540CalibUnit.h"
+#include "check/CheckReport.h"
+#include "check/ClassFit.h"
 
 TCheckSession::TCheckSession(TFormMain& formMain, TFormIndicator& formIndicator, QObject* parent)
     : QObject(parent), FFormMain(formMain), FFormIndicator(formIndicator) {
     FElapsed.start();
     FClock = [this] { return FElapsed.elapsed(); };
+    // Every road of a reading is followed from the program's start, so that the rule knows
+    // which poll each answer answers; points are taken only once the check is started.
     connect(&formMain, &TFormMain::WeightPolled, this, [this] { FRule.PollSent(Now()); });
     connect(&formMain, &TFormMain::WeightRead, this, &TCheckSession::OnWeight);
     connect(&formMain, &TFormMain::ScaleStability, this,
             [this](bool stable) { FRule.Stability(Now(), stable); });
-    connect(&formIndicator, &TFormIndicator::ReadingReceived, this, &TCheckSession::OnReference);
+    connect(&formIndicator, &TFormIndicator::PollSent, this,
+            [this] { FRule.ReferencePollSent(Now()); });
+    connect(&formIndicator, &TFormIndicator::ReadingReceived, this,
+            [this](double reading) { FRule.Reference(Now(), reading); });
+    connect(&formIndicator, &TFormIndicator::ReplyNotRead, this,
+            [this] { FRule.ReferenceUnreadable(Now()); });
+    connect(&formIndicator, &TFormIndicator::ReadingLost, this, [this] { FRule.ReferenceLost(); });
+    FTicker.setInterval(250);
+    connect(&FTicker, &QTimer::timeout, this, &TCheckSession::Tick);
+}
+
+void TCheckSession::Start() {
+    if (Started()) return;
+    FRun.Started = QDateTime::currentDateTime();
+    FollowIdentity();
+    FTicker.start();
+    emit Notice(QStringLiteral("check started at ") +
+                QLocale().toString(FRun.Started.time(), QStringLiteral("hh:mm:ss")));
+    emit Changed();
+    Tick();
 }
 
 const TCheckRun& TCheckSession::Run() {
-    FRun.SetIdentity(FFormMain.Identity);
+    FollowIdentity();
     return FRun;
 }
 
-void TCheckSession::SetChoices(const TCheckChoices& choices) {
+void TCheckSession::FollowIdentity() {
+    const TScaleIdentity& identity = FFormMain.Identity;
+    if (FRun.Identity() == identity) return;
+    FRun.SetIdentity(identity);
+    const auto grams = GramsPerUnit(identity.Unit);
+    if (!FClassChosen && grams && identity.Division && *identity.Division > 0 &&
+        identity.Capacity) {
+        const double division = *identity.Division;
+        if (const auto offered = SuggestedClass(division * *grams, *identity.Capacity / division);
+            offered && *offered != FRun.Choices().Class) {
+            TCheckChoices choices = FRun.Choices();
+            choices.Class = *offered;
+            FRun.SetChoices(choices);
+            emit Notice(QStringLiteral("class %1 offered: the class this scale fits")
+                            .arg(AccuracyClassText(*offered)));
+        }
+    }
+    emit Changed();
+}
+
+void TCheckSession::SetChoices(const TCheckChoices& choices, bool classChosen) {
+    FClassChosen = FClassChosen || classChosen;
     FRun.SetChoices(choices);
     emit Changed();
 }
 
 void TCheckSession::SetAutomatic(bool on) {
     FRule.SetAutomatic(on);
+    Tick();
 }
 
 void TCheckSession::Capture() {
-    FRule.RequestCapture();
+    if (!Started()) Start();
+    FRule.RequestCapture(Now());
     emit Notice(QStringLiteral("capture: taken with the next weight"));
+}
+
+void TCheckSession::CaptureZero() {
+    FZeroPending = true;
+    Capture();
 }
 
 void TCheckSession::TakeBack() {
     if (!FRun.TakeBack()) return;
     FRule.SetLastLoad(FRun.LastLoad());
+    FUnsaved = !FRun.Points().empty();
+    emit Notice(QString());
     emit Changed();
 }
 
 void TCheckSession::Clear() {
     FRun.Clear();
     FRule.SetLastLoad(std::nullopt);
+    FUnsaved = false;
+    emit Notice(QString());
     emit Changed();
 }
 
-void TCheckSession::OnReference(double reading) {
-    FRule.Reference(Now(), reading);
+QString TCheckSession::KeepInDataFolder(QString& error) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        error = QStringLiteral("no data folder to write to");
+        return {};
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString name = QStringLiteral("unsaved-check-%1.csv")
+                             .arg(now.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+    const QString path = QDir(folder).filePath(name);
+    error = WriteCheckCsv(Run(), now, path);
+    if (!error.isEmpty()) return {};
+    FUnsaved = false;
+    return path;
+}
+
+void TCheckSession::SetWaiting(const QString& reason) {
+    if (reason == FWaiting) return;
+    FWaiting = reason;
+    emit WaitingChanged(reason);
+}
+
+void TCheckSession::Tick() {
+    if (!Started()) return;
+    const TPointDecision decision = FRule.Tick(Now());
+    if (decision.Kind == TPointDecision::Refuse) {
+        FZeroPending = false;
+        emit Notice(QStringLiteral("no point taken: ") + decision.Reason);
+    }
+    SetWaiting(FRule.Waiting(Now()));
 }
 
 void TCheckSession::OnWeight(float value, bool ok) {
-    // A reference that is not current (panel emptied, or no valid reply for a while) holds no
-    // reading any more, whatever the rule's own record of reply times says.
-    if (FFormIndicator.CurrentReading().isEmpty()) FRule.ReferenceLost();
-    // The scale's identity arrives once after discovery; the window shows it when it comes.
-    if (!(FRun.Identity() == FFormMain.Identity)) {
-        FRun.SetIdentity(FFormMain.Identity);
-        emit Changed();
-    }
+    FollowIdentity();
     const auto& division = FFormMain.Identity.Division;
     FRule.SetDivision(division ? double(*division) : 0.0);
+    if (!Started()) {
+        // Followed all the same, so that the rule knows what the scale did before the start.
+        FRule.Weight(Now(), ok ? std::optional<double>(value) : std::nullopt);
+        return;
+    }
     const TPointDecision decision =
         FRule.Weight(Now(), ok ? std::optional<double>(value) : std::nullopt);
+    SetWaiting(FRule.Waiting(Now()));
     if (decision.Kind == TPointDecision::Refuse) {
+        FZeroPending = false;
         emit Notice(QStringLiteral("no point taken: ") + decision.Reason);
         return;
     }
     if (decision.Kind != TPointDecision::Take) return;
+    const bool zero = std::exchange(FZeroPending, false);
     const TCheckPoint& point = FRun.Add(QDateTime::currentDateTime(), decision.Load,
-                                        decision.Weight, *division, decision.Manual);
+                                        decision.Weight, *division, decision.Manual, zero);
     FRule.SetLastLoad(point.Load);
-    emit Notice(QStringLiteral("point taken at %1").arg(point.Load));
+    FUnsaved = true;
+    QString notice = QStringLiteral("point taken at %1").arg(point.Load);
+    if (zero && !point.IsZero) notice += QStringLiteral(" (not at no load: E0 unchanged)");
+    emit Notice(notice);
     emit Changed();
 }

@@ -1,10 +1,12 @@
-// A calibration check as it runs: takes the main window's weights and polls, the scale's stable
-// flag and the reference indicator's readings, lets the rule decide, and keeps the run's table.
-// Used by the check window and by the headless mode alike.
+// A calibration check as it runs: takes the main window's weight polls and answers, the scale's
+// stable flag and the reference indicator's polls and replies, lets the rule decide, and keeps
+// the run's table. Nothing is taken before the technician starts the check. Used by the check
+// window and by the headless mode alike.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 
 #include "check/CheckRun.h"
@@ -18,36 +20,63 @@ class TCheckSession : public QObject {
   public:
     TCheckSession(TFormMain& formMain, TFormIndicator& formIndicator, QObject* parent = nullptr);
 
+    // Points are taken from now on; a second start changes nothing.
+    void Start();
+    bool Started() const { return FRun.Started.isValid(); }
+
     // The run with the scale's identity as it is known now.
     const TCheckRun& Run();
-    void SetChoices(const TCheckChoices& choices);
+    // The choices; `classChosen` when the technician named the class (otherwise the class the
+    // scale fits is offered once its capacity and division are known).
+    void SetChoices(const TCheckChoices& choices, bool classChosen = true);
     void SetAutomatic(bool on);
     bool Automatic() const { return FRule.Automatic(); }
 
-    // The user's capture: taken with the next weight that answers a poll.
+    // The user's capture: taken with the next weight that answers a poll, or refused with the
+    // reason within a few seconds. CaptureZero takes the point that gives the error at zero.
     void Capture();
+    void CaptureZero();
     bool CapturePending() const { return FRule.CapturePending(); }
     void TakeBack();
     void Clear();
+
+    // Points taken (or taken back) since the last save.
+    bool Unsaved() const { return FUnsaved; }
+    void MarkSaved() { FUnsaved = false; }
+    // Writes the points as CSV to a new file in the user's data folder: its path, or empty with
+    // `error` set.
+    QString KeepInDataFolder(QString& error);
+
+    // Why no point is being taken now; empty while one may be.
+    QString Waiting() const { return FWaiting; }
 
     // Tests drive the rule's clock; by default a monotonic clock in ms.
     void SetClockForTest(std::function<qint64()> clock) { FClock = std::move(clock); }
 
   signals:
-    // The table or the verdict changed.
+    // The table, the verdict or the identity changed.
     void Changed();
-    // Something the user should read: a capture refused, a point taken.
+    // Something the user should read: the start, a capture refused, a point taken.
     void Notice(const QString& text);
+    // Why no point is being taken changed (empty: points may be taken).
+    void WaitingChanged(const QString& reason);
 
   private:
     void OnWeight(float value, bool ok);
-    void OnReference(double reading);
+    void Tick();
+    void FollowIdentity();
+    void SetWaiting(const QString& reason);
     qint64 Now() const { return FClock(); }
 
     TFormMain& FFormMain;
     TFormIndicator& FFormIndicator;
     TPointRule FRule;
     TCheckRun FRun;
+    bool FClassChosen = false;
+    bool FZeroPending = false;
+    bool FUnsaved = false;
+    QString FWaiting;
+    QTimer FTicker;
     QElapsedTimer FElapsed;
     std::function<qint64()> FClock;
 };

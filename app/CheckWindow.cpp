@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -36,6 +37,17 @@ QString Known(const auto& value) {
     return value ? QString::number(*value) : QStringLiteral("?");
 }
 
+QColor VerdictColour(TPointVerdict verdict) {
+    switch (verdict) {
+        case TPointVerdict::Pass:
+            return {0, 128, 0};
+        case TPointVerdict::Fail:
+            return {200, 0, 0};
+        default:
+            return Qt::darkGray;
+    }
+}
+
 }  // namespace
 
 TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
@@ -47,6 +59,13 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     LabelIdentity = new QLabel(this);
     LabelIdentity->setObjectName(QStringLiteral("LabelIdentity"));
     LabelIdentity->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LabelLimits = new QLabel(this);
+    LabelLimits->setObjectName(QStringLiteral("LabelLimits"));
+    LabelStarted = new QLabel(QStringLiteral("not started"), this);
+    LabelStarted->setObjectName(QStringLiteral("LabelStarted"));
+    LabelWaiting = new QLabel(this);
+    LabelWaiting->setObjectName(QStringLiteral("LabelWaiting"));
+    LabelWaiting->setWordWrap(true);
 
     ComboBoxClass = new QComboBox(this);
     ComboBoxClass->setObjectName(QStringLiteral("ComboBoxClass"));
@@ -64,19 +83,26 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
         return b;
     };
     ButtonCapture = button(QStringLiteral("capture (F7)"), "ButtonCapture");
-    ButtonCapture->setShortcut(Qt::Key_F7);
+    ButtonCaptureZero = button(QStringLiteral("capture zero (E0)"), "ButtonCaptureZero");
+    // F7 works wherever the technician looks (the main window's weight above all) while this
+    // window is open.
+    ActionCapture = new QAction(QStringLiteral("capture (F7)"), this);
+    ActionCapture->setObjectName(QStringLiteral("ActionCapture"));
+    ActionCapture->setShortcut(Qt::Key_F7);
+    ActionCapture->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(ActionCapture);
     ButtonTakeBack = button(QStringLiteral("take back (Ctrl+Z)"), "ButtonTakeBack");
     ButtonTakeBack->setShortcut(QKeySequence::Undo);
     ButtonClear = button(QStringLiteral("clear"), "ButtonClear");
     ButtonSaveCsv = button(QStringLiteral("save CSV..."), "ButtonSaveCsv");
     ButtonSavePdf = button(QStringLiteral("save PDF..."), "ButtonSavePdf");
 
-    TablePoints = new QTableWidget(0, 8, this);
+    TablePoints = new QTableWidget(0, 10, this);
     TablePoints->setObjectName(QStringLiteral("TablePoints"));
-    TablePoints->setHorizontalHeaderLabels({QStringLiteral("time"), QStringLiteral("direction"),
-                                            QStringLiteral("L"), QStringLiteral("I"),
-                                            QStringLiteral("E"), QStringLiteral("E / e"),
-                                            QStringLiteral("MPE / e"), QStringLiteral("verdict")});
+    TablePoints->setHorizontalHeaderLabels(
+        {QStringLiteral("time"), QStringLiteral("direction"), QStringLiteral("L"),
+         QStringLiteral("I"), QStringLiteral("E"), QStringLiteral("E / e"), QStringLiteral("Ec"),
+         QStringLiteral("Ec / e"), QStringLiteral("MPE / e"), QStringLiteral("verdict")});
     TablePoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TablePoints->setSelectionBehavior(QAbstractItemView::SelectRows);
     TablePoints->verticalHeader()->setVisible(false);
@@ -100,12 +126,19 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     choices->addWidget(CheckBoxAutomatic);
     choices->addStretch();
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {ButtonCapture, ButtonTakeBack, ButtonClear}) buttons->addWidget(b);
+    for (QPushButton* b : {ButtonCapture, ButtonCaptureZero, ButtonTakeBack, ButtonClear})
+        buttons->addWidget(b);
     buttons->addStretch();
     for (QPushButton* b : {ButtonSaveCsv, ButtonSavePdf}) buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LabelIdentity);
+    layout->addWidget(LabelLimits);
     layout->addLayout(choices);
+    auto* state = new QHBoxLayout;
+    state->addWidget(LabelStarted);
+    state->addSpacing(12);
+    state->addWidget(LabelWaiting, 1);
+    layout->addLayout(state);
     layout->addLayout(buttons);
     layout->addWidget(TablePoints, 1);
     layout->addWidget(LabelNotice);
@@ -119,14 +152,22 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     connect(ComboBoxVerification, &QComboBox::activated, this, &TCheckWindow::ChoicesChanged);
     connect(CheckBoxAutomatic, &QCheckBox::toggled, &session, &TCheckSession::SetAutomatic);
     connect(ButtonCapture, &QPushButton::clicked, &session, &TCheckSession::Capture);
+    connect(ActionCapture, &QAction::triggered, &session, [this] {
+        if (isVisible()) FSession.Capture();
+    });
+    connect(ButtonCaptureZero, &QPushButton::clicked, &session, &TCheckSession::CaptureZero);
     connect(ButtonTakeBack, &QPushButton::clicked, &session, &TCheckSession::TakeBack);
-    connect(ButtonClear, &QPushButton::clicked, &session, &TCheckSession::Clear);
-    connect(ButtonSaveCsv, &QPushButton::clicked, this,
-            [this] { Save(QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)")); });
+    connect(ButtonClear, &QPushButton::clicked, this, &TCheckWindow::AskAndClear);
+    connect(ButtonSaveCsv, &QPushButton::clicked, this, &TCheckWindow::SaveCsv);
     connect(ButtonSavePdf, &QPushButton::clicked, this,
             [this] { Save(QStringLiteral("pdf"), QStringLiteral("PDF files (*.pdf)")); });
     connect(&session, &TCheckSession::Changed, this, &TCheckWindow::Refresh);
     connect(&session, &TCheckSession::Notice, LabelNotice, &QLabel::setText);
+    connect(&session, &TCheckSession::WaitingChanged, LabelWaiting, [this](const QString& reason) {
+        LabelWaiting->setText(reason.isEmpty()
+                                  ? QStringLiteral("ready: the next steady load is taken")
+                                  : QStringLiteral("no point: ") + reason);
+    });
 
     ShowChoices();
     Refresh();
@@ -150,34 +191,53 @@ void TCheckWindow::Refresh() {
     const TScaleIdentity& id = run.Identity();
     const QString unit = UnitText(id.Unit);
     LabelIdentity->setText(
-        QStringLiteral("KLUID %1    firmware checksum %2    adjustment counter %3    Max %4 %6"
-                       "    e %5 %6")
+        QStringLiteral("KLUID %1    firmware checksum %2    adjustment counter %3    %4    %5")
             .arg(id.Kluid.isEmpty() ? QStringLiteral("?") : id.Kluid,
                  id.FirmwareChecksum
                      ? QStringLiteral("0x") + QString::number(*id.FirmwareChecksum, 16)
                                                   .toUpper()
                                                   .rightJustified(4, u'0')
                      : QStringLiteral("?"),
-                 Known(id.AdjustmentCounter), Known(id.Capacity), Known(id.Division), unit));
+                 Known(id.AdjustmentCounter),
+                 id.Capacity ? QStringLiteral("Max %1 %2").arg(*id.Capacity).arg(unit)
+                             : QStringLiteral("capacity unknown"),
+                 id.Division ? QStringLiteral("e %1 %2").arg(*id.Division).arg(unit)
+                             : QStringLiteral("division unknown")));
+    if (const QString reason = run.NoVerdictReason(); !reason.isEmpty()) {
+        LabelLimits->setText(QStringLiteral("no verdict: ") + reason);
+        LabelLimits->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0)"));
+    } else {
+        LabelLimits->setText(
+            QStringLiteral("limits from Min %1 %3 to Max %2 %3; below and above: no verdict")
+                .arg(Fixed(*run.MinimumLoad(), 0), Fixed(*run.MaximumLoad(), 0), unit));
+        LabelLimits->setStyleSheet(QString());
+    }
+    if (run.Started.isValid())
+        LabelStarted->setText(QStringLiteral("started ") +
+                              QLocale().toString(run.Started.time(), QStringLiteral("hh:mm:ss")));
+    ShowChoices();
 
     const auto& points = run.Points();
     TablePoints->setRowCount(int(points.size()));
     for (int row = 0; row < int(points.size()); ++row) {
         const TCheckPoint& p = points[size_t(row)];
+        const bool limited = p.Verdict == TPointVerdict::Pass || p.Verdict == TPointVerdict::Fail;
         const QStringList cells = {
             QLocale().toString(p.Time.time(), QStringLiteral("hh:mm:ss")),
-            LoadDirectionText(p.Direction) + (p.Manual ? QStringLiteral(", capture") : QString()),
+            PointDirectionText(p) + (p.Manual ? QStringLiteral(", capture") : QString()),
             Fixed(p.Load, 1),
             Fixed(p.Weight, 3),
             Fixed(p.Error, 3),
             Fixed(p.ErrorDivisions, 3),
-            Fixed(p.Permissible, 1),
-            p.Pass ? QStringLiteral("pass") : QStringLiteral("fail")};
+            p.Corrected ? Fixed(*p.Corrected, 3) : QString(),
+            p.Corrected ? Fixed(*p.Corrected / p.Division, 3) : QString(),
+            limited ? Fixed(p.Permissible, 2) : QString(),
+            PointVerdictText(p.Verdict)};
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
-            if (column >= 2 && column <= 6)
+            if (column >= 2 && column <= 8)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (column == 7) item->setForeground(p.Pass ? QColor(0, 128, 0) : QColor(200, 0, 0));
+            if (column == 9) item->setForeground(VerdictColour(p.Verdict));
             TablePoints->setItem(row, column, item);
         }
     }
@@ -192,22 +252,46 @@ void TCheckWindow::Refresh() {
     LabelVerdict->setPalette(palette);
 }
 
-void TCheckWindow::Save(const QString& suffix, const QString& filter) {
+void TCheckWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TCheckWindow::AskAndClear() {
+    if (FSession.Run().Points().empty()) return;
+    const TAnswer answer = MessageBoxes().Ask(
+        this,
+        {QStringLiteral("calibration check"),
+         QStringLiteral("Clear all %1 points of this check?").arg(FSession.Run().Points().size()),
+         {TAnswer::Yes, TAnswer::No}});
+    if (answer == TAnswer::Yes) FSession.Clear();
+}
+
+bool TCheckWindow::SaveCsv() {
+    return Save(QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)"));
+}
+
+bool TCheckWindow::Save(const QString& suffix, const QString& filter) {
     const TCheckRun& run = FSession.Run();
     const QDateTime now = QDateTime::currentDateTime();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = AskSaveFileName(
         QDir(folder).filePath(DefaultReportFileName(run, now.date(), suffix)), filter);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
     const QString error = suffix == QLatin1String("pdf") ? WriteCheckPdf(run, now, path)
                                                          : WriteCheckCsv(run, now, path);
     if (error.isEmpty()) {
+        FSession.MarkSaved();
         LabelNotice->setText(QStringLiteral("saved: ") + QDir::toNativeSeparators(path));
-        return;
+        return true;
     }
     MessageBoxes().Show(
         this, {QStringLiteral("Error"), QStringLiteral("The check could not be saved:\r\n") + error,
                TMessageIcon::Error});
+    return false;
 }
 
 QAction* AttachCheckWindow(TFormMain& formMain, TCheckWindow& window) {
@@ -219,6 +303,7 @@ QAction* AttachCheckWindow(TFormMain& formMain, TCheckWindow& window) {
     formMain.PanelWeight->setContextMenuPolicy(Qt::ActionsContextMenu);
     formMain.PanelWeight->addAction(action);
     QObject::connect(action, &QAction::triggered, &window, [&window] {
+        window.Session().Start();
         window.show();
         window.raise();
         window.activateWindow();

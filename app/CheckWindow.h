@@ -1,6 +1,7 @@
-// The calibration check window: the scale's identity and the choices above, the live table of
-// test points, and the overall verdict under it. Opened by F6 and from the context menu of the
-// main window's weight panel.
+// The calibration check window: the scale's identity and the choices above, when the check
+// started and why no point is being taken, the live table of test points, and the overall
+// verdict under it. Opened by F6 and from the context menu of the main window's weight panel;
+// opening it starts the check.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +10,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -21,10 +23,14 @@ class TCheckWindow : public QWidget {
     explicit TCheckWindow(TCheckSession& session, QWidget* parent = nullptr);
 
     QLabel* LabelIdentity;
+    QLabel* LabelLimits;  // Min and Max, or why no verdict can be given
+    QLabel* LabelStarted;
+    QLabel* LabelWaiting;  // why no point is being taken, live
     QComboBox* ComboBoxClass;
     QComboBox* ComboBoxVerification;
     QCheckBox* CheckBoxAutomatic;
     QPushButton* ButtonCapture;
+    QPushButton* ButtonCaptureZero;
     QPushButton* ButtonTakeBack;
     QPushButton* ButtonClear;
     QPushButton* ButtonSaveCsv;
@@ -32,6 +38,7 @@ class TCheckWindow : public QWidget {
     QTableWidget* TablePoints;
     QLabel* LabelNotice;
     QLabel* LabelVerdict;
+    QAction* ActionCapture;  // F7, from any window of the program while this one is open
 
     // Asks where to save (suggested path, filter); empty when the user cancels. Tests replace it.
     std::function<QString(const QString&, const QString&)> AskSaveFileName;
@@ -39,14 +46,23 @@ class TCheckWindow : public QWidget {
     // Shows the choices the session has (after they were set from the command line).
     void ShowChoices();
 
+    TCheckSession& Session() { return FSession; }
+
+    // Asks where and saves the points as CSV; whether they were saved.
+    bool SaveCsv();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void Refresh();
     void ChoicesChanged();
-    void Save(const QString& suffix, const QString& filter);
+    void AskAndClear();
+    bool Save(const QString& suffix, const QString& filter);
 
     TCheckSession& FSession;
 };
 
-// Adds the F6 action that opens `window` to the main window and to its weight panel's
-// context menu.
+// Adds the F6 action that opens `window` (and starts the session's check) to the main window and
+// to its weight panel's context menu.
 QAction* AttachCheckWindow(TFormMain& formMain, TCheckWindow& window);

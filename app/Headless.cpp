@@ -14,6 +14,7 @@
 #include "app/MessageBoxes.h"
 #include "app/QS540CalibUnit.h"
 #include "app/SerialPorts.h"
+#include "app/TerminationSignals.h"
 #include "klxwin/KlxWin.h"
 #include "klxwin/KlxWinStatus.h"
 
@@ -167,8 +168,15 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
     ApplyStartOptions(formMain, options);
     const TConsoleLine say = [](const QString& text) { Err() << text << "\n" << Qt::flush; };
     const auto check = StartHeadlessCheck(formMain, options.Check, say);
+    // A termination signal ends the run as its time-out does, files and log whole; only the
+    // exit code says that it was cut short.
+    TTerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TTerminationSignals::Terminate, &app,
+                     &QCoreApplication::quit);
     QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
     RunEventLoop(formMain);
     if (check) FinishHeadlessCheck(*check, options.Check, say);
+    if (terminationSignals.Received() != 0)
+        return TTerminationSignals::ExitCode(terminationSignals.Received());
     return exitCode;
 }

@@ -194,7 +194,9 @@ void TFormIndicator::ComboBoxComChange(int index) {
 }
 
 void TFormIndicator::TimerGetWeightTimer() {
-    if (ComboBoxCom->currentText() != ComboBoxCom->itemText(0)) Send("P\r");
+    if (ComboBoxCom->currentText() == ComboBoxCom->itemText(0)) return;
+    Send("P\r");
+    if (ComPort.isOpen()) emit PollSent();
 }
 
 void TFormIndicator::ButtonZeroClick() {
@@ -209,7 +211,10 @@ void TFormIndicator::Send(const char* command) {
 void TFormIndicator::ComDataPacketPacket(const QString& Str) {
     // A reply that does not convert leaves the panel as it was, and lets its reading age.
     const auto text = IndicatorPanelText(Str);
-    if (!text) return;
+    if (!text) {
+        emit ReplyNotRead(Str);
+        return;
+    }
     PanelWeight->setText(*text);
     Freshness.Renew();
     emit ReadingReceived(*ConvertIndicatorReply(Str));
@@ -222,6 +227,7 @@ QString TFormIndicator::CurrentReading() const {
 void TFormIndicator::ClearReading() {
     PanelWeight->clear();
     Freshness.Forget();
+    emit ReadingLost();
 }
 
 void TFormIndicator::PortError(QSerialPort::SerialPortError error) {
@@ -230,5 +236,6 @@ void TFormIndicator::PortError(QSerialPort::SerialPortError error) {
     if (DeviceWentAway(error) && ComPort.isOpen()) {
         TimerGetWeight.stop();
         ComPort.close();
+        emit ReadingLost();
     }
 }

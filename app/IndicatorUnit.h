@@ -53,8 +53,15 @@ class TFormIndicator : public QWidget {
   signals:
     // The window manager closed the window (it is hidden now).
     void ClosedByWindowManager();
+    // A poll ("P") went out on the open port.
+    void PollSent();
     // A reply that converted to a number: the reading the panel now shows.
     void ReadingReceived(double reading);
+    // A reply that did not convert; it answered a poll all the same.
+    void ReplyNotRead(const QString& reply);
+    // The panel was emptied (the window hidden, its port changed or gone): the polls still open
+    // will not be answered.
+    void ReadingLost();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -12,6 +12,26 @@ class TQtMessageBoxes : public TMessageBoxes {
             message.Caption, message.Text, QMessageBox::Ok, parent);
         box.exec();
     }
+
+    TAnswer Ask(QWidget* parent, const TQuestion& question) override {
+        static const std::pair<TAnswer, QMessageBox::StandardButton> kButtons[] = {
+            {TAnswer::Save, QMessageBox::Save},
+            {TAnswer::Discard, QMessageBox::Discard},
+            {TAnswer::Cancel, QMessageBox::Cancel},
+            {TAnswer::Yes, QMessageBox::Yes},
+            {TAnswer::No, QMessageBox::No}};
+        QMessageBox box(QMessageBox::Question, question.Caption, question.Text,
+                        QMessageBox::NoButton, parent);
+        for (const TAnswer answer : question.Answers)
+            for (const auto& [known, button] : kButtons)
+                if (known == answer) box.addButton(button);
+        for (const auto& [known, button] : kButtons)
+            if (known == question.Answers.back()) box.setEscapeButton(button);
+        const auto chosen = QMessageBox::StandardButton(box.exec());
+        for (const auto& [known, button] : kButtons)
+            if (button == chosen) return known;
+        return question.Answers.back();
+    }
 };
 
 std::unique_ptr<TMessageBoxes>& Current() {
@@ -20,6 +40,10 @@ std::unique_ptr<TMessageBoxes>& Current() {
 }
 
 }  // namespace
+
+TAnswer TMessageBoxes::Ask(QWidget*, const TQuestion& question) {
+    return question.Answers.empty() ? TAnswer::Cancel : question.Answers.back();
+}
 
 TMessageBoxes& MessageBoxes() {
     return *Current();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -16,11 +17,23 @@ struct TMessage {
     TMessageIcon Icon = TMessageIcon::Error;
 };
 
+enum class TAnswer { Save, Discard, Cancel, Yes, No };
+
+// A question with its answers as buttons; the last answer is the safe one (Escape, closing the
+// box), which keeps everything as it was.
+struct TQuestion {
+    QString Caption;
+    QString Text;
+    std::vector<TAnswer> Answers;
+};
+
 class TMessageBoxes {
   public:
     virtual ~TMessageBoxes() = default;
     // Modal, with a single OK button; returns when it is answered.
     virtual void Show(QWidget* parent, const TMessage& message) = 0;
+    // Modal; the answer chosen. Where no one can answer (a recorder), the safe answer.
+    virtual TAnswer Ask(QWidget* parent, const TQuestion& question);
 };
 
 TMessageBoxes& MessageBoxes();
@@ -29,10 +42,15 @@ void SetMessageBoxes(std::unique_ptr<TMessageBoxes> boxes);
 // Hands each message to a function and answers it at once.
 class TMessageRecorder : public TMessageBoxes {
   public:
-    explicit TMessageRecorder(std::function<void(const TMessage&)> record)
-        : FRecord(std::move(record)) {}
+    explicit TMessageRecorder(std::function<void(const TMessage&)> record,
+                              std::function<TAnswer(const TQuestion&)> answer = {})
+        : FRecord(std::move(record)), FAnswer(std::move(answer)) {}
     void Show(QWidget*, const TMessage& message) override { FRecord(message); }
+    TAnswer Ask(QWidget* parent, const TQuestion& question) override {
+        return FAnswer ? FAnswer(question) : TMessageBoxes::Ask(parent, question);
+    }
 
   private:
     std::function<void(const TMessage&)> FRecord;
+    std::function<TAnswer(const TQuestion&)> FAnswer;
 };

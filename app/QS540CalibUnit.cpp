@@ -187,6 +187,10 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+    if (!FClosing && CanClose && !CanClose()) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     FClosed = true;
     // The status window and the legal display must not keep the program alive. Before the

@@ -102,6 +102,10 @@ class TFormMain : public QWidget {
     void WeightUnroundedReadConfirmation(PParameterReal32 Parameter, TKluid Kluid, float Value,
                                          TResultCode Error);
 
+    // Asked before the user's close goes ahead (not when the program closes itself after a
+    // message); false keeps the window open.
+    std::function<bool()> CanClose;
+
     // The window was closed (by the user or after a message), at any time, also before the
     // application's event loop ran.
     bool HasClosed() const { return FClosed; }

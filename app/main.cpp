@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/CheckGuard.h"
 #include "app/CheckSession.h"
 #include "app/CheckWindow.h"
 #include "app/DisplayCheck.h"
@@ -13,6 +14,7 @@
 #include "app/IndicatorUnit.h"
 #include "app/LogFileFailures.h"
 #include "app/QS540CalibUnit.h"
+#include "app/TerminationSignals.h"
 #include "klxwin/KlxWinFonts.h"
 #include "klxwin/KlxWinStatus.h"
 
@@ -46,9 +48,17 @@ int main(int argc, char** argv) {
     ReportLogFileFailures(&formMain);
     if (options.Headless) return RunHeadless(app, formMain, options);
     TCheckSession checkSession(formMain, formIndicator);
-    checkSession.SetChoices(options.Check.Choices);
+    checkSession.SetChoices(options.Check.Choices, options.Check.ClassGiven);
     TCheckWindow checkWindow(checkSession);
     AttachCheckWindow(formMain, checkWindow);
+    GuardUnsavedCheck(formMain, checkSession, [&checkWindow] { return checkWindow.SaveCsv(); });
+    // A signal ends the program without asking: what was measured is kept.
+    TTerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TTerminationSignals::Terminate, &app,
+                     [&checkSession](int signal) {
+                         KeepUnsavedCheck(checkSession, SayOnStandardError);
+                         QApplication::exit(TTerminationSignals::ExitCode(signal));
+                     });
     formMain.show();
     ApplyStartOptions(formMain, options);
     return RunEventLoop(formMain);

@@ -8,6 +8,9 @@
 #   CHECK_SECONDS   how long the program runs (default 28: long enough for the example
 #                   scenarios' profiles of 24.5 s)
 #   QS540_BIN_DIR   folder of the built programs (default: build/bin, built when missing)
+#   CHECK_SWIFT_OPTIONS  more options for swift-sim, e.g. "--delay-ms 300" or "--slow-ms 3000"
+#   CHECK_OPTIONS   more options for the program, e.g. "--in-service"
+#   The program's own lines (why no point is taken, the summary) go to standard error.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -41,10 +44,12 @@ export KORVELCOM_SCENARIO="$scenario"
 KORVELCOM_LOAD_START=$(( $(date +%s%3N) + 1000 ))
 export KORVELCOM_LOAD_START
 
-"$bin/swift-sim" --port COM9 --scenario "$scenario" >/dev/null &
+read -r -a swift_options <<<"${CHECK_SWIFT_OPTIONS:-}"
+read -r -a check_options <<<"${CHECK_OPTIONS:-}"
+"$bin/swift-sim" --port COM9 --scenario "$scenario" "${swift_options[@]}" >/dev/null &
 swift=$!
 for _ in $(seq 100); do [ -e "$ports/COM9" ] && break; sleep 0.1; done
 [ -e "$ports/COM9" ] || { echo "$0: swift-sim did not come up" >&2; exit 1; }
 
 "$bin/qs540-calibration" --headless --seconds "${CHECK_SECONDS:-28}" --indicator-port COM9 \
-  --check-csv "$outdir/check.csv" --check-pdf "$outdir/check.pdf" >/dev/null
+  --check-csv "$outdir/check.csv" --check-pdf "$outdir/check.pdf" "${check_options[@]}" >/dev/null

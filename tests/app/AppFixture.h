@@ -67,10 +67,15 @@ class AppFixture : public ::testing::Test {
     void SetUp() override {
         qputenv("KORVELCOM_LIBRARY", SIMULATED_STACK_LIBRARY);
         qputenv("QS540_PORTS_DIR", Ports.path().toLocal8Bit());
-        SetMessageBoxes(std::make_unique<TMessageRecorder>([this](const TMessage& m) {
-            Messages.push_back(m);
-            if (OnMessage) OnMessage(m);
-        }));
+        SetMessageBoxes(std::make_unique<TMessageRecorder>(
+            [this](const TMessage& m) {
+                Messages.push_back(m);
+                if (OnMessage) OnMessage(m);
+            },
+            [this](const TQuestion& q) {
+                Questions.push_back(q);
+                return OnQuestion ? OnQuestion(q) : q.Answers.back();
+            }));
         SetPlatformBeepForTest([this](unsigned, unsigned) { ++Beeps; });
     }
     void TearDown() override {
@@ -141,6 +146,8 @@ class AppFixture : public ::testing::Test {
     std::unique_ptr<TFormIndicator> Indicator;
     std::vector<TMessage> Messages;
     std::function<void(const TMessage&)> OnMessage;
+    std::vector<TQuestion> Questions;
+    std::function<TAnswer(const TQuestion&)> OnQuestion;  // default: the safe answer
     int Closed = 0;
     int Beeps = 0;
 };

@@ -76,8 +76,10 @@ TEST_F(CheckWindowTest, TheTableFollowsCapturesAndTakeBacks) {
     Answer(pty, "  1000.0\r", "1000.0");
     capture();
     ASSERT_EQ(window.TablePoints->rowCount(), 1);
-    EXPECT_EQ(Row(window, 0),
-              QStringList({"up, capture", "1000.0", "1000.250", "0.250", "0.250", "1.0", "pass"}));
+    EXPECT_EQ(Row(window, 0), QStringList({"up, capture", "1000.0", "1000.250", "0.250", "0.250",
+                                           "", "", "1.00", "pass"}));
+    EXPECT_TRUE(window.LabelStarted->text().startsWith("started "))
+        << window.LabelStarted->text().toStdString();
     EXPECT_EQ(window.LabelVerdict->text(), "overall verdict: pass");
     EXPECT_TRUE(window.LabelIdentity->text().contains("KLUID 200-002-9"));
     EXPECT_TRUE(window.LabelIdentity->text().contains("Max 3000 kg"));
@@ -85,21 +87,27 @@ TEST_F(CheckWindowTest, TheTableFollowsCapturesAndTakeBacks) {
     Answer(pty, "  998.0\r", "998.0");
     capture();
     ASSERT_EQ(window.TablePoints->rowCount(), 2);
-    EXPECT_EQ(Row(window, 1),
-              QStringList({"down, capture", "998.0", "1000.250", "2.250", "2.250", "1.0", "fail"}));
+    EXPECT_EQ(Row(window, 1), QStringList({"down, capture", "998.0", "1000.250", "2.250", "2.250",
+                                           "", "", "1.00", "fail"}));
     EXPECT_EQ(window.LabelVerdict->text(), "overall verdict: fail");
 
     // In service the limit at 998 is 2 e: still a fail; class IIII: 2 x 1.5 e, a pass.
     window.ComboBoxVerification->setCurrentIndex(1);
     emit window.ComboBoxVerification->activated(1);
-    EXPECT_EQ(window.TablePoints->item(1, 6)->text(), "2.0");
-    EXPECT_EQ(window.TablePoints->item(1, 7)->text(), "fail");
+    EXPECT_EQ(window.TablePoints->item(1, 8)->text(), "2.00");
+    EXPECT_EQ(window.TablePoints->item(1, 9)->text(), "fail");
 
     window.ButtonTakeBack->click();
     ASSERT_EQ(window.TablePoints->rowCount(), 1);
     EXPECT_EQ(Row(window, 0)[1], "1000.0");
     EXPECT_EQ(window.LabelVerdict->text(), "overall verdict: pass");
+    EXPECT_EQ(window.LabelNotice->text(), "") << "the old notice goes with the point";
 
+    // Clearing asks first; the safe answer keeps the points.
+    window.ButtonClear->click();
+    ASSERT_EQ(Questions.size(), 1u);
+    EXPECT_EQ(window.TablePoints->rowCount(), 1);
+    OnQuestion = [](const TQuestion&) { return TAnswer::Yes; };
     window.ButtonClear->click();
     EXPECT_EQ(window.TablePoints->rowCount(), 0);
     EXPECT_EQ(window.LabelVerdict->text(), "overall verdict: no points");

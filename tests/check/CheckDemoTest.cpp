@@ -78,6 +78,11 @@ void ExpectPoints(const TCsv& csv, const std::vector<TExpectedPoint>& expected) 
         EXPECT_NEAR(csv.Cell(i, "error").toDouble(), want.Error, 2e-4) << i;
         EXPECT_NEAR(csv.Cell(i, "error_e").toDouble(), want.Error, 2e-4) << i;
         EXPECT_EQ(csv.Cell(i, "verdict"), want.Verdict) << i;
+        // Every later error corrected by the error at zero, the first point's.
+        if (i > 0) {
+            EXPECT_NEAR(csv.Cell(i, "corrected").toDouble(), want.Error - expected[0].Error, 2e-4)
+                << i;
+        }
     }
 }
 
@@ -104,25 +109,27 @@ TEST(CheckDemo, PassingAndFailingScenariosGiveTheErrorModelsErrorsAndVerdicts) {
     EXPECT_EQ(passed.Value("KLUID"), "200-002-1234");
     EXPECT_EQ(passed.Value("accuracy class"), "III");
     EXPECT_EQ(passed.Value("overall verdict"), "pass");
-    ExpectPoints(passed, {{0, "up", 0.2, "pass"},
+    // The zero gives E0 (0.2 kg, within a quarter of e); back at no load the point lies below
+    // Min, where no limit applies.
+    ExpectPoints(passed, {{0, "zero", 0.2, "pass"},
                           {500, "up", 0.2 + 0.1 - 0.4 / 3, "pass"},
                           {1500, "up", 0.2 + 0.3 - 0.4, "pass"},
                           {2500, "up", 0.2 + 0.5 + 0.3, "pass"},
                           {3000, "up", 0.2 + 0.6 + 0.3, "pass"},
                           {1500, "down", 0.2 + 0.3 - 0.4, "pass"},
-                          {0, "down", 0.2, "pass"}});
+                          {0, "down", 0.2, "outside the weighing range"}});
     ExpectPdf(passDir + "/check.pdf");
 
     const TCsv failed = ReadCsv(failDir + "/check.csv");
     EXPECT_EQ(failed.Value("KLUID"), "200-002-1235");
     EXPECT_EQ(failed.Value("overall verdict"), "fail");
-    ExpectPoints(failed, {{0, "up", 0.1, "pass"},
+    ExpectPoints(failed, {{0, "zero", 0.1, "pass"},
                           {500, "up", 0.1 + 0.5 / 3, "pass"},
                           {1500, "up", 0.6, "pass"},
                           {2500, "up", 2.1, "fail"},
                           {3000, "up", 2.1, "fail"},
                           {1500, "down", 0.6, "pass"},
-                          {0, "down", 0.1, "pass"}});
+                          {0, "down", 0.1, "outside the weighing range"}});
     ExpectPdf(failDir + "/check.pdf");
 }
 
