@@ -15,8 +15,9 @@ class TFormMain;
 struct TCheckOptions {
     QString CsvFile;        // --check-csv
     QString PdfFile;        // --check-pdf
+    QString XlsxFile;       // --check-xlsx
     TCheckChoices Choices;  // --class, --in-service
-    bool Wanted() const { return !CsvFile.isEmpty() || !PdfFile.isEmpty(); }
+    bool Wanted() const { return !CsvFile.isEmpty() || !PdfFile.isEmpty() || !XlsxFile.isEmpty(); }
 };
 
 void AddCheckOptions(QCommandLineParser& parser);

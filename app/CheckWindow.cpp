@@ -18,6 +18,7 @@
 #include "app/MessageBoxes.h"
 #include "app/QS540CalibUnit.h"
 #include "check/CheckReport.h"
+#include "check/CheckXlsx.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     ButtonClear = button(QStringLiteral("clear"), "ButtonClear");
     ButtonSaveCsv = button(QStringLiteral("save CSV..."), "ButtonSaveCsv");
     ButtonSavePdf = button(QStringLiteral("save PDF..."), "ButtonSavePdf");
+    ButtonSaveXlsx = button(QStringLiteral("save XLSX..."), "ButtonSaveXlsx");
 
     TablePoints = new QTableWidget(0, 8, this);
     TablePoints->setObjectName(QStringLiteral("TablePoints"));
@@ -102,7 +104,7 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {ButtonCapture, ButtonTakeBack, ButtonClear}) buttons->addWidget(b);
     buttons->addStretch();
-    for (QPushButton* b : {ButtonSaveCsv, ButtonSavePdf}) buttons->addWidget(b);
+    for (QPushButton* b : {ButtonSaveCsv, ButtonSaveXlsx, ButtonSavePdf}) buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LabelIdentity);
     layout->addLayout(choices);
@@ -125,6 +127,8 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
             [this] { Save(QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)")); });
     connect(ButtonSavePdf, &QPushButton::clicked, this,
             [this] { Save(QStringLiteral("pdf"), QStringLiteral("PDF files (*.pdf)")); });
+    connect(ButtonSaveXlsx, &QPushButton::clicked, this,
+            [this] { Save(QStringLiteral("xlsx"), QStringLiteral("Excel workbooks (*.xlsx)")); });
     connect(&session, &TCheckSession::Changed, this, &TCheckWindow::Refresh);
     connect(&session, &TCheckSession::Notice, LabelNotice, &QLabel::setText);
 
@@ -199,8 +203,10 @@ void TCheckWindow::Save(const QString& suffix, const QString& filter) {
     const QString path = AskSaveFileName(
         QDir(folder).filePath(DefaultReportFileName(run, now.date(), suffix)), filter);
     if (path.isEmpty()) return;
-    const QString error = suffix == QLatin1String("pdf") ? WriteCheckPdf(run, now, path)
-                                                         : WriteCheckCsv(run, now, path);
+    const auto writer = suffix == QLatin1String("pdf")    ? WriteCheckPdf
+                        : suffix == QLatin1String("xlsx") ? WriteCheckXlsx
+                                                          : WriteCheckCsv;
+    const QString error = writer(run, now, path);
     if (error.isEmpty()) {
         LabelNotice->setText(QStringLiteral("saved: ") + QDir::toNativeSeparators(path));
         return;
