@@ -5,6 +5,7 @@
 #include "app/CheckSession.h"
 #include "app/QS540CalibUnit.h"
 #include "check/CheckReport.h"
+#include "check/CheckXlsx.h"
 
 void AddCheckOptions(QCommandLineParser& parser) {
     parser.addOptions({
@@ -15,6 +16,10 @@ void AddCheckOptions(QCommandLineParser& parser) {
         {QStringLiteral("check-pdf"),
          QStringLiteral("Headless: take check points automatically and write the report to "
                         "<file> (PDF) at the end."),
+         QStringLiteral("file")},
+        {QStringLiteral("check-xlsx"),
+         QStringLiteral("Headless: take check points automatically and write them to <file> "
+                        "(XLSX workbook) at the end."),
          QStringLiteral("file")},
         {QStringLiteral("class"),
          QStringLiteral("Accuracy class of the check: I, II, III or IIII (default: the class "
@@ -29,6 +34,7 @@ void AddCheckOptions(QCommandLineParser& parser) {
 QString ReadCheckOptions(const QCommandLineParser& parser, TCheckOptions& options) {
     options.CsvFile = parser.value(QStringLiteral("check-csv"));
     options.PdfFile = parser.value(QStringLiteral("check-pdf"));
+    options.XlsxFile = parser.value(QStringLiteral("check-xlsx"));
     if (parser.isSet(QStringLiteral("class"))) {
         const auto accuracyClass = AccuracyClassFromText(parser.value(QStringLiteral("class")));
         if (!accuracyClass) return QStringLiteral("--class takes I, II, III or IIII");
@@ -80,6 +86,7 @@ void FinishHeadlessCheck(TCheckSession& session, const TCheckOptions& options,
     };
     write(options.CsvFile, WriteCheckCsv);
     write(options.PdfFile, WriteCheckPdf);
+    write(options.XlsxFile, WriteCheckXlsx);
     if (written)
         session.MarkSaved();
     else

@@ -16,9 +16,10 @@ class TFormMain;
 struct TCheckOptions {
     QString CsvFile;          // --check-csv
     QString PdfFile;          // --check-pdf
+    QString XlsxFile;         // --check-xlsx
     TCheckChoices Choices;    // --class, --in-service
     bool ClassGiven = false;  // --class named one; otherwise the class the scale fits
-    bool Wanted() const { return !CsvFile.isEmpty() || !PdfFile.isEmpty(); }
+    bool Wanted() const { return !CsvFile.isEmpty() || !PdfFile.isEmpty() || !XlsxFile.isEmpty(); }
 };
 
 void AddCheckOptions(QCommandLineParser& parser);

@@ -19,6 +19,7 @@
 #include "app/MessageBoxes.h"
 #include "app/QS540CalibUnit.h"
 #include "check/CheckReport.h"
+#include "check/CheckXlsx.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     ButtonClear = button(QStringLiteral("clear"), "ButtonClear");
     ButtonSaveCsv = button(QStringLiteral("save CSV..."), "ButtonSaveCsv");
     ButtonSavePdf = button(QStringLiteral("save PDF..."), "ButtonSavePdf");
+    ButtonSaveXlsx = button(QStringLiteral("save XLSX..."), "ButtonSaveXlsx");
 
     TablePoints = new QTableWidget(0, 10, this);
     TablePoints->setObjectName(QStringLiteral("TablePoints"));
@@ -129,7 +131,7 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     for (QPushButton* b : {ButtonCapture, ButtonCaptureZero, ButtonTakeBack, ButtonClear})
         buttons->addWidget(b);
     buttons->addStretch();
-    for (QPushButton* b : {ButtonSaveCsv, ButtonSavePdf}) buttons->addWidget(b);
+    for (QPushButton* b : {ButtonSaveCsv, ButtonSaveXlsx, ButtonSavePdf}) buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LabelIdentity);
     layout->addWidget(LabelLimits);
@@ -161,6 +163,8 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     connect(ButtonSaveCsv, &QPushButton::clicked, this, &TCheckWindow::SaveCsv);
     connect(ButtonSavePdf, &QPushButton::clicked, this,
             [this] { Save(QStringLiteral("pdf"), QStringLiteral("PDF files (*.pdf)")); });
+    connect(ButtonSaveXlsx, &QPushButton::clicked, this,
+            [this] { Save(QStringLiteral("xlsx"), QStringLiteral("Excel workbooks (*.xlsx)")); });
     connect(&session, &TCheckSession::Changed, this, &TCheckWindow::Refresh);
     connect(&session, &TCheckSession::Notice, LabelNotice, &QLabel::setText);
     connect(&session, &TCheckSession::WaitingChanged, LabelWaiting, [this](const QString& reason) {
@@ -281,8 +285,10 @@ bool TCheckWindow::Save(const QString& suffix, const QString& filter) {
     const QString path = AskSaveFileName(
         QDir(folder).filePath(DefaultReportFileName(run, now.date(), suffix)), filter);
     if (path.isEmpty()) return false;
-    const QString error = suffix == QLatin1String("pdf") ? WriteCheckPdf(run, now, path)
-                                                         : WriteCheckCsv(run, now, path);
+    const auto writer = suffix == QLatin1String("pdf")    ? WriteCheckPdf
+                        : suffix == QLatin1String("xlsx") ? WriteCheckXlsx
+                                                          : WriteCheckCsv;
+    const QString error = writer(run, now, path);
     if (error.isEmpty()) {
         FSession.MarkSaved();
         LabelNotice->setText(QStringLiteral("saved: ") + QDir::toNativeSeparators(path));

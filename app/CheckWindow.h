@@ -35,6 +35,7 @@ class TCheckWindow : public QWidget {
     QPushButton* ButtonClear;
     QPushButton* ButtonSaveCsv;
     QPushButton* ButtonSavePdf;
+    QPushButton* ButtonSaveXlsx;
     QTableWidget* TablePoints;
     QLabel* LabelNotice;
     QLabel* LabelVerdict;

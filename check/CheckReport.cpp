@@ -38,12 +38,14 @@ QList<QPair<QString, QString>> ReportHeader(const TCheckRun& run, const QDateTim
     const TCheckPoint* zero = run.ZeroPoint();
     QString zeroSetting = QStringLiteral("not taken");
     if (zero)
-        zeroSetting = QStringLiteral("E0 = %1 %2 = %3 e, %4 (limit %5 e)")
-                          .arg(Number(zero->Error, 4), unit, Number(zero->ErrorDivisions, 3),
-                               zero->Verdict == TPointVerdict::Pass
-                                   ? QStringLiteral("pass")
-                                   : QStringLiteral("fail: zero-setting failed"),
-                               Number(kZeroSettingDivisions, 2));
+        zeroSetting =
+            QStringLiteral("E0 = %1 %2 (%3 e) %4 the limit of %5 e: %6")
+                .arg(Number(zero->Error, 4), unit, Number(zero->ErrorDivisions, 3),
+                     zero->Verdict == TPointVerdict::Pass ? QStringLiteral("within")
+                                                          : QStringLiteral("outside"),
+                     Number(kZeroSettingDivisions, 2),
+                     zero->Verdict == TPointVerdict::Pass ? QStringLiteral("pass")
+                                                          : QStringLiteral("zero-setting failed"));
     QList<QPair<QString, QString>> header{
         {QStringLiteral("check"), QStringLiteral("QS 540 calibration check")},
         {QStringLiteral("date"), created.toString(Qt::ISODate)},

@@ -82,7 +82,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The Qt libraries and the C++ runtime come from the binaries; the fonts the windows use do not.
+# The Qt libraries, libxlsxwriter (the check's workbooks) and the C++ runtime come from the
+# binaries; the fonts the windows use do not.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, fonts-liberation2")
 

@@ -2,7 +2,7 @@
 # Runs a calibration check against the simulators: swift-sim as the reference indicator and the
 # program headless on the simulated network, both following the load profile of SCENARIO from
 # one common start, so that the errors found come from the scenario's error model alone.
-# Writes OUTDIR/check.csv and OUTDIR/check.pdf.
+# Writes OUTDIR/check.csv, OUTDIR/check.xlsx and OUTDIR/check.pdf.
 #
 # Usage: scripts/check-demo.sh SCENARIO OUTDIR
 #   CHECK_SECONDS   how long the program runs (default 28: long enough for the example
@@ -52,4 +52,5 @@ for _ in $(seq 100); do [ -e "$ports/COM9" ] && break; sleep 0.1; done
 [ -e "$ports/COM9" ] || { echo "$0: swift-sim did not come up" >&2; exit 1; }
 
 "$bin/qs540-calibration" --headless --seconds "${CHECK_SECONDS:-28}" --indicator-port COM9 \
-  --check-csv "$outdir/check.csv" --check-pdf "$outdir/check.pdf" "${check_options[@]}" >/dev/null
+  --check-csv "$outdir/check.csv" --check-xlsx "$outdir/check.xlsx" \
+  --check-pdf "$outdir/check.pdf" "${check_options[@]}" >/dev/null

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format ccache
   qt6-base-dev qt6-serialport-dev libgl-dev
+  # The check's workbook; the tests read it back with an independent reader.
+  libxlsxwriter-dev python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev zlib1g-dev
   xvfb xauth
   # Reads the X clipboard from outside the program, as another application receives it.

@@ -2,9 +2,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include "AppFixture.h"
 #include "Pty.h"
@@ -128,6 +131,42 @@ TEST_F(CheckWindowTest, ACaptureWithoutAReferenceIsRefusedAndSaid) {
     EXPECT_EQ(window.TablePoints->rowCount(), 0);
     EXPECT_TRUE(window.LabelNotice->text().contains("reference"))
         << window.LabelNotice->text().toStdString();
+}
+
+// "save XLSX..." suggests a workbook named after the scale and writes it where the user says; a
+// path that cannot be written is told in a box and leaves no file.
+TEST_F(CheckWindowTest, SaveXlsxWritesTheWorkbookOrSaysWhyNot) {
+    Start(R"({"devices": [{"kluid": "100-001-3", "join_ms": 50},
+                          {"kluid": "200-002-9", "join_ms": 100}]})");
+    TCheckSession session(*Form, *Indicator);
+    TCheckWindow window(session);
+    Advance(300);
+    ASSERT_TRUE(Form->Configured);
+
+    QString suggested, filter, answer;
+    window.AskSaveFileName = [&](const QString& s, const QString& f) {
+        suggested = s;
+        filter = f;
+        return answer;
+    };
+    QTemporaryDir folder;
+    answer = folder.filePath("check.xlsx");
+    window.ButtonSaveXlsx->click();
+    EXPECT_TRUE(QFileInfo(suggested).fileName().startsWith("200-002-9_"))
+        << suggested.toStdString();
+    EXPECT_TRUE(suggested.endsWith(".xlsx")) << suggested.toStdString();
+    EXPECT_TRUE(filter.contains("*.xlsx")) << filter.toStdString();
+    QFile saved(answer);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.read(2) == "PK") << "a workbook is a zip archive";
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(window.LabelNotice->text().startsWith("saved: "));
+
+    answer = folder.filePath("missing/check.xlsx");
+    window.ButtonSaveXlsx->click();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.startsWith("The check could not be saved:"));
+    EXPECT_FALSE(QFileInfo::exists(answer));
 }
 
 }  // namespace

@@ -10,43 +10,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "CheckFiles.h"
+
 namespace {
 
 const QString kBin = QStringLiteral(QS540_BIN_DIR);
 const QString kScenarios = QStringLiteral(QS540_SOURCE_DIR "/sim/korvelcom/scenarios/");
-
-struct TCsv {
-    QStringList Header;       // the block before the table, "label,value"
-    QList<QStringList> Rows;  // one per point
-    QStringList Columns;
-    QString Value(const QString& label) const {
-        for (const QString& line : Header)
-            if (line.startsWith(label + u',')) return line.mid(label.size() + 1);
-        return {};
-    }
-    QString Cell(qsizetype row, const QString& column) const {
-        return Rows[row][Columns.indexOf(column)];
-    }
-};
-
-TCsv ReadCsv(const QString& path) {
-    TCsv csv;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return csv;
-    bool table = false;
-    for (const QString& line :
-         QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
-        if (line.startsWith("time,")) {
-            csv.Columns = line.split(u',');
-            table = true;
-        } else if (table) {
-            csv.Rows.append(line.split(u','));
-        } else {
-            csv.Header.append(line);
-        }
-    }
-    return csv;
-}
 
 std::unique_ptr<QProcess> StartDemo(const QString& scenario, const QString& outdir) {
     auto demo = std::make_unique<QProcess>();
@@ -86,6 +55,15 @@ void ExpectPoints(const TCsv& csv, const std::vector<TExpectedPoint>& expected) 
     }
 }
 
+// The workbook beside the CSV holds the same values, as typed cells.
+void ExpectXlsxAsCsv(const QString& path, const TCsv& csv) {
+    QString error;
+    const auto sheets = ReadXlsx(path, error);
+    ASSERT_TRUE(sheets) << path.toStdString() << ": " << error.toStdString();
+    ASSERT_EQ(sheets->size(), 1u);
+    ExpectXlsxMatchesCsv(sheets->front(), csv);
+}
+
 void ExpectPdf(const QString& path) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -119,6 +97,7 @@ TEST(CheckDemo, PassingAndFailingScenariosGiveTheErrorModelsErrorsAndVerdicts) {
                           {1500, "down", 0.2 + 0.3 - 0.4, "pass"},
                           {0, "down", 0.2, "outside the weighing range"}});
     ExpectPdf(passDir + "/check.pdf");
+    ExpectXlsxAsCsv(passDir + "/check.xlsx", passed);
 
     const TCsv failed = ReadCsv(failDir + "/check.csv");
     EXPECT_EQ(failed.Value("KLUID"), "200-002-1235");
@@ -131,6 +110,7 @@ TEST(CheckDemo, PassingAndFailingScenariosGiveTheErrorModelsErrorsAndVerdicts) {
                           {1500, "down", 0.6, "pass"},
                           {0, "down", 0.1, "outside the weighing range"}});
     ExpectPdf(failDir + "/check.pdf");
+    ExpectXlsxAsCsv(failDir + "/check.xlsx", failed);
 }
 
 // A scale whose weight reads all fail, or a reference indicator that never answers: the run ends

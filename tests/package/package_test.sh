@@ -65,10 +65,12 @@ grep -Eq '^-?[0-9]+('$'\t''.*)?$' "$work/out.txt" || fail "no weight line"
 grep -Eq '^-?[0-9]+'$'\t''-?[0-9]+([.][0-9]+)?$' "$work/out.txt" || fail "no line with a reference"
 if [ $failures -gt 0 ]; then show "standard output" "$work/out.txt"; show "standard error" "$work/err.txt"; fi
 
-# Dependencies: the Qt libraries found in the binaries and the fonts the windows use.
+# Dependencies: the Qt libraries and the workbook library found in the binaries (its run-time
+# package is named after its soname, libxlsxwriterN) and the fonts the windows use.
 dpkg-deb --info "$deb" >"$work/info.txt"
 depends=$(grep '^ Depends:' "$work/info.txt")
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 fonts-wine fonts-liberation2; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 'libxlsxwriter[0-9]+' \
+  fonts-wine fonts-liberation2; do
   [[ "$depends" =~ (^|[ ,])$package([ ,]|$) ]] || fail "Depends lacks $package: $depends"
 done
 

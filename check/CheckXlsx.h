@@ -1,0 +1,11 @@
+// Writing a check as an XLSX workbook for spreadsheets: numbers as numeric cells whatever the
+// spreadsheet's language, times as date-times, the verdicts as text, failing points marked.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class TCheckRun;
+
+// Writes the whole file or nothing: the error text, empty on success.
+QString WriteCheckXlsx(const TCheckRun& run, const QDateTime& created, const QString& path);
