@@ -42,29 +42,31 @@ void TReportList::AddRow(const QStringList& texts) {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     addTopLevelItem(item);
     if (FRowCap <= 0) return;
-    const int first = FDroppedRow ? 1 : 0;
+    QTreeWidgetItem* notice = DroppedRow();
+    const int first = notice ? 1 : 0;
     qint64 dropped = 0;
     while (topLevelItemCount() - first > FRowCap) {
         delete takeTopLevelItem(first);
         ++dropped;
     }
     if (dropped == 0 || !FTellDropped) return;
-    FDropped += dropped;
-    if (!FDroppedRow) {
-        FDroppedRow = new QTreeWidgetItem;
-        FDroppedRow->setFlags(Qt::ItemIsEnabled);
-        insertTopLevelItem(0, FDroppedRow);
+    if (!notice) {
+        notice = new QTreeWidgetItem;
+        notice->setFlags(Qt::ItemIsEnabled);
+        insertTopLevelItem(0, notice);
     }
-    // The count goes into the last column, the widest of the lists that tell it.
-    FDroppedRow->setText(columnCount() - 1,
-                         FDropped == 1 ? QStringLiteral("1 older row dropped")
-                                       : QStringLiteral("%1 older rows dropped").arg(FDropped));
+    // The count lives in the row itself, so that emptying the list starts it again.
+    dropped += notice->data(0, DroppedRole).toLongLong();
+    notice->setData(0, DroppedRole, dropped);
+    // The text goes into the last column, the widest of the lists that tell it.
+    notice->setText(columnCount() - 1, dropped == 1
+                                           ? QStringLiteral("1 older row dropped")
+                                           : QStringLiteral("%1 older rows dropped").arg(dropped));
 }
 
-void TReportList::ClearRows() {
-    clear();
-    FDroppedRow = nullptr;
-    FDropped = 0;
+QTreeWidgetItem* TReportList::DroppedRow() const {
+    QTreeWidgetItem* first = topLevelItem(0);
+    return first && first->data(0, DroppedRole).isValid() ? first : nullptr;
 }
 
 void TReportList::ScrollDownOneLine() {

@@ -24,8 +24,6 @@ class TReportList : public QTreeWidget {
     // Fixed rows: a caption and an empty value cell each.
     void AddFixedRows(std::initializer_list<const char16_t*> captions);
     void AddRow(const QStringList& texts);
-    // Empties the list, the count of dropped rows too.
-    void ClearRows();
 
     // Follows the newest row: one line down while the list is shown; a hidden list does no
     // layout work for it and scrolls to its end when it is shown again.
@@ -37,9 +35,10 @@ class TReportList : public QTreeWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    static constexpr int DroppedRole = Qt::UserRole;  // the first row's count of dropped rows
+    QTreeWidgetItem* DroppedRow() const;
+
     int FRowCap = 0;
     bool FTellDropped = false;
-    qint64 FDropped = 0;
-    QTreeWidgetItem* FDroppedRow = nullptr;
     bool FScrollToEndWhenShown = false;
 };

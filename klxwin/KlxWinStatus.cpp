@@ -372,11 +372,11 @@ void TKlxWin_Status::ButtonTransferClearClick() {
 }
 
 void TKlxWin_Status::ButtonErrorsClearClick() {
-    Report(ListViewErrors)->ClearRows();
+    ListViewErrors->clear();
 }
 
 void TKlxWin_Status::ButtonWarningsClearClick() {
-    Report(ListViewWarnings)->ClearRows();
+    ListViewWarnings->clear();
 }
 
 TKlxWin_Status& KlxWin_Status() {
