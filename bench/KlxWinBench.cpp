@@ -1,9 +1,11 @@
 // What one weight costs in the client library: the value texts of its log line, the search for
 // its descriptor among few and many, the whole dispatch of a read confirmation with logging off
-// and on, of a periodical weight's indication, and of a traffic count through the status record.
+// and on, of a periodical weight's indication, of a traffic count through the status record, and
+// of a logged transfer with the status window hidden and shown.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstring>
 
@@ -57,11 +59,8 @@ void RegisterScaleParameters() {
     RegisterParameterUInt8(200, 41, 5, "zero indication", acRW);
 }
 
-void WeightConfirmation(benchmark::State& state) {
-    const bool logging = state.range(0) != 0;
-    QTemporaryDir folder;
-    KlxWin_Status().SetLogFileName(folder.filePath("bench.log"));
-    KlxWin_Status().SetLogging(logging);
+// A read confirmation of the unrounded weight, 1234.5 kg.
+TConfirmationRecord WeightRecord() {
     TConfirmationRecord record{};
     record.Kluid = kScale;
     record.Index = 41;
@@ -69,10 +68,37 @@ void WeightConfirmation(benchmark::State& state) {
     record.Len = 4;
     const float weight = 1234.5f;
     std::memcpy(record.Dat, &weight, sizeof weight);
+    return record;
+}
+
+void WeightConfirmation(benchmark::State& state) {
+    const bool logging = state.range(0) != 0;
+    QTemporaryDir folder;
+    KlxWin_Status().SetLogFileName(folder.filePath("bench.log"));
+    KlxWin_Status().SetLogging(logging);
+    const TConfirmationRecord record = WeightRecord();
     for (auto _ : state) ReadConfirmation(&record);
     KlxWin_Status().SetLogging(false);
 }
 BENCHMARK(WeightConfirmation)->Arg(0)->Arg(1)->ArgName("logging");
+
+// A logged transfer: one line into the record, the transfer list and the file, with the status
+// window hidden (as it mostly is) and shown on its transfer page.
+void LoggedTransfer(benchmark::State& state) {
+    TKlxWin_Status& status = KlxWin_Status();
+    QTemporaryDir folder;
+    status.SetLogFileName(folder.filePath("bench.log"));
+    status.SetLogging(true);
+    auto* pages = status.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+    pages->setCurrentIndex(1);
+    status.setVisible(state.range(0) != 0);
+    const TConfirmationRecord record = WeightRecord();
+    for (auto _ : state) ReadConfirmation(&record);
+    status.hide();
+    pages->setCurrentIndex(0);
+    status.SetLogging(false);
+}
+BENCHMARK(LoggedTransfer)->Arg(0)->Arg(1)->ArgName("shown");
 
 // The search a confirmation or indication starts with, for the last of n descriptors of one
 // type: the registry is a list, so this is its worst case.

@@ -9,7 +9,8 @@
 # Figures go to standard output and, as "name value" lines, to $SOAK_RESULTS when set (the
 # resident memory once a second beside it, as "$SOAK_RESULTS.rss": "seconds kB").
 # SOAK_WARNING_MS changes the time between stack warnings; each one stays as a row of the
-# status window's warnings list, which nothing limits.
+# status window's warnings list until it holds its newest 10 000 rows (about 5 MB), so a much
+# shorter period makes memory grow for a long while before it is flat.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes="${1:-1}"

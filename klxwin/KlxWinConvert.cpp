@@ -1,7 +1,7 @@
 #include "klxwin/KlxWinConvert.h"
 
 #include <QLocale>
-#include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -222,20 +222,32 @@ QString DeviceDescription(TKluid kluid) {
     return QStringLiteral("unknown class");
 }
 
+namespace {
+
+// The first character that follows the hours in the locale's short time format, ':' when the
+// format has no hours or nothing after them.
+QChar TimeSeparator(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    const auto isHour = [](QChar c) { return c == u'h' || c == u'H'; };
+    const auto hours = std::find_if(format.begin(), format.end(), isHour);
+    const auto after = std::find_if_not(hours, format.end(), isHour);
+    return after != format.end() ? *after : QChar(u':');
+}
+
+}  // namespace
+
 QString TimeStampText(const QTime& time) {
-    // The separator is the first character that follows the hours in the locale's time format.
-    const QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    QChar separator = u':';
-    const auto hours = format.indexOf(QRegularExpression(QStringLiteral("[hH]")));
-    if (hours >= 0) {
-        for (auto i = hours; i < format.size(); ++i) {
-            if (format[i] != u'h' && format[i] != u'H') {
-                separator = format[i];
-                break;
-            }
-        }
+    // Every log line is stamped, so the format is analysed once per default locale, not per line.
+    thread_local QLocale analysed = QLocale::c();
+    thread_local QChar separator = TimeSeparator(analysed);
+    if (const QLocale locale; locale != analysed) {
+        separator = TimeSeparator(locale);
+        analysed = locale;
     }
-    const auto twoDigits = [](int n) { return QString::number(n).rightJustified(2, u'0'); };
-    return twoDigits(time.hour()) + separator + twoDigits(time.minute()) + separator +
-           twoDigits(time.second()) + u'.' + QString::number(time.msec()).rightJustified(3, u'0');
+    const auto digit = [](int n) { return QChar(char16_t(u'0' + n % 10)); };
+    const QChar text[] = {digit(time.hour() / 10),   digit(time.hour()),      separator,
+                          digit(time.minute() / 10), digit(time.minute()),    separator,
+                          digit(time.second() / 10), digit(time.second()),    u'.',
+                          digit(time.msec() / 100),  digit(time.msec() / 10), digit(time.msec())};
+    return QString(text, std::size(text));
 }

@@ -1,6 +1,7 @@
 #include "klxwin/KlxWinLog.h"
 
 #include "klxwin/KlxWinConvert.h"
+#include "klxwin/KlxWinLogClock.h"
 #include "klxwin/KlxWinStatus.h"
 
 namespace {
@@ -23,11 +24,11 @@ QString ConfirmationText(bool confirmed) {
 }
 
 // Time and the eleven columns "type" .. "callback", joined by TABs.
-QString Line(const QString& typeStr, const QString& transfer, const QString& id,
+QString Line(const QTime& time, const QString& typeStr, const QString& transfer, const QString& id,
              const QString& index, const QString& subindex, const QString& name,
              const TDetails& d) {
     const QChar tab = u'\t';
-    return TimeStampText() + tab + typeStr + tab + transfer + tab + id + tab + index + tab +
+    return TimeStampText(time) + tab + typeStr + tab + transfer + tab + id + tab + index + tab +
            subindex + tab + name + tab + d.Value + tab + d.Timeout + tab + d.Confirmation + tab +
            d.Error + tab + d.Callback;
 }
@@ -35,14 +36,16 @@ QString Line(const QString& typeStr, const QString& transfer, const QString& id,
 // Every kind but the stack error names a parameter of a device.
 void Log(const char16_t* transfer, const QString& id, std::uint8_t index, std::uint32_t subindex,
          const QString& name, const QString& typeStr, const TDetails& details) {
-    KlxWin_Status().SetLogString(Line(typeStr, QString::fromUtf16(transfer), id, Number(index),
-                                      Number(subindex), name, details));
+    const QDateTime now = LogClockNow();
+    KlxWin_Status().SetLogString(Line(now.time(), typeStr, QString::fromUtf16(transfer), id,
+                                      Number(index), Number(subindex), name, details),
+                                 now.date());
 }
 
 }  // namespace
 
-QString StackErrorLine(const QString& ErrorText) {
-    return Line({}, QStringLiteral("KLX stack error"), {}, {}, {}, {}, {.Error = ErrorText});
+QString StackErrorLine(const QString& ErrorText, const QTime& time) {
+    return Line(time, {}, QStringLiteral("KLX stack error"), {}, {}, {}, {}, {.Error = ErrorText});
 }
 
 void LogReadRequest(TKluid Kluid, std::uint8_t Index, std::uint32_t Subindex, const QString& Name,
@@ -130,5 +133,6 @@ void LogSendConfirmation(TKluid Kluid, std::uint8_t Index, std::uint32_t Subinde
 }
 
 void LogStackError(const QString& ErrorText) {
-    KlxWin_Status().SetLogString(StackErrorLine(ErrorText));
+    const QDateTime now = LogClockNow();
+    KlxWin_Status().SetLogString(StackErrorLine(ErrorText, now.time()), now.date());
 }

@@ -1,9 +1,11 @@
 // Builders of the twelve kinds of transfer-log line. Each builds one line of twelve fields
-// joined by eleven TABs, stamped with the local time, and hands it to KlxWin_Status's
-// SetLogString. They do not test Logging: every caller does, so with logging off no line is made.
+// joined by eleven TABs, stamped with the log clock's time (KlxWinLogClock), and hands it with
+// that reading's date to KlxWin_Status's SetLogString. They do not test Logging: every caller does,
+// so with logging off no line is made.
 #pragma once
 
 #include <QString>
+#include <QTime>
 #include <cstdint>
 
 #include "klxwin/KlxWinTypes.h"
@@ -41,5 +43,6 @@ void LogSendConfirmation(TKluid Kluid, std::uint8_t Index, std::uint32_t Subinde
                          const QString& ErrorText, const QString& CallbackText);
 void LogStackError(const QString& ErrorText);
 
-// The stack error line itself, for the status object that logs its own stack errors.
-QString StackErrorLine(const QString& ErrorText);
+// The stack error line itself, stamped `time`, for the status object that logs its own stack
+// errors.
+QString StackErrorLine(const QString& ErrorText, const QTime& time);

@@ -69,6 +69,15 @@ QString AppendLogFileLine(const QString& fileName, const QString& header, const 
     return Failure(fileName, reason);
 }
 
+QString TLogFile::Append(const QString& fileName, const QString& header, const QString& line,
+                         TClock::time_point) {
+    return AppendLogFileLine(fileName, header, line);
+}
+
+int TLogFile::Close() {
+    return 0;
+}
+
 #else
 
 QString LogFolder() {
@@ -110,9 +119,9 @@ QString OpenPrivateFolder(const QByteArray& folder, TFd& fd) {
     return {};
 }
 
-// Writes all of `bytes`, or reports why not.
-QString WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype written = 0;
+// Writes all of `bytes`, or reports why not; `written` counts what reached the file.
+QString WriteAll(int fd, const QByteArray& bytes, qsizetype& written) {
+    written = 0;
     while (written < bytes.size()) {
         const auto n = ::write(fd, bytes.constData() + written,
                                static_cast<std::size_t>(bytes.size() - written));
@@ -124,45 +133,75 @@ QString WriteAll(int fd, const QByteArray& bytes) {
     return {};
 }
 
-}  // namespace
-
-QString AppendLogFileLine(const QString& fileName, const QString& header, const QString& line) {
+// Opens the file for appending inside its checked folder, creating it when missing (`created`).
+QString OpenLogFile(const QString& fileName, TFd& folder, TFd& file, bool& created) {
     const QFileInfo info(fileName);
-    TFd folder;
     if (QString reason = OpenPrivateFolder(QFile::encodeName(info.absolutePath()), folder);
         !reason.isEmpty())
-        return Failure(fileName, reason);
+        return reason;
 
     // Opened inside the checked folder, never through a link; O_NONBLOCK keeps a FIFO from
     // hanging the program.
     const QByteArray name = QFile::encodeName(info.fileName());
     constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    bool created = true;
-    TFd file;
+    created = true;
     file.Fd = ::openat(folder.Fd, name.constData(), flags | O_CREAT | O_EXCL, 0600);
     if (file.Fd < 0 && errno == EEXIST) {
         created = false;
         file.Fd = ::openat(folder.Fd, name.constData(), flags);
     }
-    if (file.Fd < 0) return Failure(fileName, ErrnoText(errno));
+    if (file.Fd < 0) return ErrnoText(errno);
 
     struct stat fileInfo {};
-    if (::fstat(file.Fd, &fileInfo) != 0) return Failure(fileName, ErrnoText(errno));
+    if (::fstat(file.Fd, &fileInfo) != 0) return ErrnoText(errno);
     if (!S_ISREG(fileInfo.st_mode) || fileInfo.st_uid != ::geteuid())
-        return Failure(fileName, QStringLiteral("not a regular file of this user"));
+        return QStringLiteral("not a regular file of this user");
+    return {};
+}
 
-    const QString reason = WriteAll(file.Fd, FileBytes(created, header, line));
-    if (!reason.isEmpty()) {
-        // Whole lines or nothing: a torn line (a full disk, a size limit) is cut off again,
-        // and a file made by this call goes, so that the next one starts with the header.
-        if (created)
-            ::unlinkat(folder.Fd, name.constData(), 0);
-        else if (::ftruncate(file.Fd, fileInfo.st_size) != 0)
-            return Failure(fileName, reason + QStringLiteral("; the last line may be torn"));
-        return Failure(fileName, reason);
+}  // namespace
+
+int TLogFile::Close() {
+    FFileName.clear();
+    if (FFd < 0) return 0;
+    return ::close(std::exchange(FFd, -1)) == 0 ? 0 : errno;
+}
+
+QString TLogFile::Append(const QString& fileName, const QString& header, const QString& line,
+                         TClock::time_point now) {
+    TFd folder;
+    bool created = false;
+    if (FFd < 0 || fileName != FFileName || now - FOpened >= ReopenAfter) {
+        Close();
+        TFd file;
+        if (QString reason = OpenLogFile(fileName, folder, file, created); !reason.isEmpty())
+            return Failure(fileName, reason);
+        FFd = std::exchange(file.Fd, -1);
+        FFileName = fileName;
+        FOpened = now;
     }
-    const int fd = std::exchange(file.Fd, -1);
-    if (::close(fd) != 0) return Failure(fileName, ErrnoText(errno));
+
+    qsizetype written = 0;
+    const QString reason = WriteAll(FFd, FileBytes(created, header, line), written);
+    if (reason.isEmpty()) return {};
+    // Whole lines or nothing: a torn line (a full disk, a size limit) is cut off again, and a
+    // file made by this call goes, so that the next one starts with the header. The file is
+    // opened afresh for the next line.
+    QString failure = Failure(fileName, reason);
+    struct stat fileInfo {};
+    if (created)
+        ::unlinkat(folder.Fd, QFile::encodeName(QFileInfo(fileName).fileName()).constData(), 0);
+    else if (written > 0 &&
+             (::fstat(FFd, &fileInfo) != 0 || ::ftruncate(FFd, fileInfo.st_size - written) != 0))
+        failure += QStringLiteral("; the last line may be torn");
+    Close();
+    return failure;
+}
+
+QString AppendLogFileLine(const QString& fileName, const QString& header, const QString& line) {
+    TLogFile file;
+    if (QString failure = file.Append(fileName, header, line); !failure.isEmpty()) return failure;
+    if (const int error = file.Close(); error != 0) return Failure(fileName, ErrnoText(error));
     return {};
 }
 

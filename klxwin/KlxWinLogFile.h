@@ -1,9 +1,10 @@
-// The daily transfer-log file: one line appended per call, the file opened and closed each time
-// so that other programs can read it while this one runs.
+// The daily transfer-log file: one line appended per call. Lines are appended with O_APPEND, so
+// other programs can read the file, and other runs append to it, while this one writes.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 
 // The folder of this user's own that holds the daily files, with its trailing separator. Outside
 // Windows the temporary folder is shared, so the files live in its subfolder
@@ -19,8 +20,35 @@ QString LogFolder();
 // can write to. Returns an empty text when the line is in the file, else why it is not: a file
 // that cannot be created, opened, written or closed, or a name taken by anything but a regular
 // file of this user (a link, a folder, a FIFO). A failed write is cut back, so that the file
-// holds whole lines only.
+// holds whole lines only. The file is opened and closed again for this one line.
 QString AppendLogFileLine(const QString& fileName, const QString& header, const QString& line);
+
+// The same appending, with the file kept open between lines so that a line costs one write.
+// The file is opened, with all the checks above, for the first line, for another name, after a
+// failure, and for the first line a second or more after it was last opened: a file that was
+// removed or moved away in the meantime is then made again (with its header), so that the lines
+// of at most that second can go with it. On Windows the file is opened for every line, so that
+// other programs can open it between lines.
+class TLogFile {
+  public:
+    using TClock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds ReopenAfter{1};
+
+    TLogFile() = default;
+    ~TLogFile() { Close(); }
+    TLogFile(const TLogFile&) = delete;
+    TLogFile& operator=(const TLogFile&) = delete;
+
+    QString Append(const QString& fileName, const QString& header, const QString& line,
+                   TClock::time_point now = TClock::now());
+    // Closes the file; returns 0 or the error of closing it.
+    int Close();
+
+  private:
+    int FFd = -1;
+    QString FFileName;
+    TClock::time_point FOpened{};
+};
 
 // The text in the 8-bit encoding that the file uses: the ANSI code page on Windows; elsewhere the
 // locale's character set when that is a single-byte one, else Latin-1 (characters outside it

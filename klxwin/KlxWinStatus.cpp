@@ -5,10 +5,8 @@
 #include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QTabWidget>
@@ -17,15 +15,12 @@
 
 #include "klxwin/KlxWinConvert.h"
 #include "klxwin/KlxWinLog.h"
+#include "klxwin/KlxWinLogClock.h"
 #include "klxwin/KlxWinLogFile.h"
+#include "klxwin/KlxWinReportList.h"
 #include "klxwin/ResultCodes.h"
 
 namespace {
-
-struct TColumn {
-    const char16_t* Caption;
-    int Width;
-};
 
 // The transfer list's columns; their captions also make the log file's header line.
 constexpr TColumn LogColumns[] = {
@@ -45,76 +40,18 @@ constexpr TColumn LogColumns[] = {
 constexpr int LogColumnCount = std::size(LogColumns);
 constexpr int LogRowLimit = 100;
 
-QString LogHeader() {
-    QStringList captions;
-    for (const auto& c : LogColumns) captions << QString::fromUtf16(c.Caption);
-    return captions.join(u'\t');
-}
-
-QString DailyLogFileName() {
-    const QDate today = QDate::currentDate();
-    return LogFolder() +
-           QString::asprintf("%.4d%.2d%.2d.log", today.year(), today.month(), today.day());
-}
-
-// A report-style list: fixed-width columns, no tree decoration, read-only cells, grid lines.
-class TReportList : public QTreeWidget {
-  public:
-    TReportList(QWidget* parent, const char* name, QRect geometry,
-                std::initializer_list<TColumn> columns)
-        : QTreeWidget(parent) {
-        setObjectName(QString::fromLatin1(name));
-        setGeometry(geometry);
-        setRootIsDecorated(false);
-        setItemsExpandable(false);
-        setUniformRowHeights(true);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-        setSelectionBehavior(QAbstractItemView::SelectRows);
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setColumnCount(static_cast<int>(columns.size()));
+const QString& LogHeader() {
+    static const QString header = [] {
         QStringList captions;
-        for (const auto& c : columns) captions << QString::fromUtf16(c.Caption);
-        setHeaderLabels(captions);
-        header()->setStretchLastSection(false);
-        header()->setSectionsMovable(false);
-        int i = 0;
-        for (const auto& c : columns) {
-            header()->setSectionResizeMode(i, QHeaderView::Interactive);
-            setColumnWidth(i++, c.Width);
-        }
-    }
+        for (const auto& c : LogColumns) captions << QString::fromUtf16(c.Caption);
+        return captions.join(u'\t');
+    }();
+    return header;
+}
 
-    // Fixed rows: a caption and an empty value cell each.
-    void AddFixedRows(std::initializer_list<const char16_t*> captions) {
-        for (const auto* caption : captions) AddRow({QString::fromUtf16(caption), QString()});
-    }
-
-    void AddRow(const QStringList& texts) {
-        auto* item = new QTreeWidgetItem(texts);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        addTopLevelItem(item);
-    }
-
-    void ScrollDownOneLine() {
-        executeDelayedItemsLayout();  // the scroll range must already count the new row
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    }
-
-  protected:
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) const override {
-        QTreeWidget::drawRow(painter, option, index);
-        painter->save();
-        painter->setPen(palette().color(QPalette::Midlight));
-        const QRect r = option.rect;
-        for (int c = 0; c < header()->count(); ++c) {
-            const int x = header()->sectionViewportPosition(c) + header()->sectionSize(c) - 1;
-            painter->drawLine(x, r.top(), x, r.bottom());
-        }
-        painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-        painter->restore();
-    }
-};
+QString DailyLogFileName(QDate day) {
+    return LogFolder() + QString::asprintf("%.4d%.2d%.2d.log", day.year(), day.month(), day.day());
+}
 
 TReportList* Report(QTreeWidget* list) {
     return static_cast<TReportList*>(list);
@@ -191,11 +128,13 @@ TKlxWin_Status::TKlxWin_Status()
     GroupBoxErrors = NewGroupBox(TabSheetStack, "GroupBoxErrors", u"errors", {4, 267, 368, 258});
     ListViewErrors = NewStackList(GroupBoxErrors, "ListViewErrors", {12, 24, 344, 189},
                                   {errorColumns[0], errorColumns[1]});
+    Report(ListViewErrors)->SetRowCap(StackListRowCap, true);
     ButtonErrorsClear = NewClearButton(GroupBoxErrors, "ButtonErrorsClear", {12, 219, 75, 25});
     GroupBoxWarnings =
         NewGroupBox(TabSheetStack, "GroupBoxWarnings", u"warnings", {386, 267, 368, 258});
     ListViewWarnings = NewStackList(GroupBoxWarnings, "ListViewWarnings", {12, 24, 344, 189},
                                     {errorColumns[0], errorColumns[1]});
+    Report(ListViewWarnings)->SetRowCap(StackListRowCap, true);
     ButtonWarningsClear =
         NewClearButton(GroupBoxWarnings, "ButtonWarningsClear", {12, 219, 75, 25});
 
@@ -213,6 +152,7 @@ TKlxWin_Status::TKlxWin_Status()
     // Its header reacts to clicks, unlike the stack lists', though nothing sorts it.
     ListViewLog->header()->setSectionsClickable(true);
     ListViewLog->setFocusPolicy(Qt::NoFocus);
+    Report(ListViewLog)->SetRowCap(LogRowLimit, false);
     ButtonTransferClear =
         NewClearButton(GroupBoxTransfers, "ButtonTransferClear", {12, 482, 75, 25});
     CheckBoxLogging = new QCheckBox(QStringLiteral("logging"), GroupBoxTransfers);
@@ -226,7 +166,7 @@ TKlxWin_Status::TKlxWin_Status()
             [this] { ButtonTransferClearClick(); });
     connect(CheckBoxLogging, &QCheckBox::toggled, this, [this] { CheckBoxLoggingClick(); });
 
-    SetLogFileName(DailyLogFileName());
+    FollowLogDay(LogClockNow().date());
 
     FLogging = false;
     FStatus = TStatus{};
@@ -237,8 +177,20 @@ TKlxWin_Status::TKlxWin_Status()
 }
 
 void TKlxWin_Status::SetLogFileName(const QString& fileName) {
+    FLogFileNameFixed = true;
+    ShowLogFileName(fileName);
+}
+
+void TKlxWin_Status::ShowLogFileName(const QString& fileName) {
     LogFileName = fileName;
     CheckBoxLogging->setText(QStringLiteral("logging to : ") + LogFileName);
+}
+
+// The daily name follows the day of the lines, so that a run past midnight starts a new file.
+void TKlxWin_Status::FollowLogDay(QDate day) {
+    if (FLogFileNameFixed || day == FLogFileDay) return;
+    FLogFileDay = day;
+    ShowLogFileName(DailyLogFileName(day));
 }
 
 // The four steps of every write: store, name the change, tell the application (the window
@@ -357,7 +309,10 @@ void TKlxWin_Status::SetError(TResultCode code) {
     Change(
         warning ? suWarning : suError, [&] { (warning ? FStatus.Warning : FStatus.Error) = code; },
         [&] {
-            if (FLogging) SetLogString(StackErrorLine(ResultCodeText(code)));
+            if (FLogging) {
+                const QDateTime now = LogClockNow();
+                SetLogString(StackErrorLine(ResultCodeText(code), now.time()), now.date());
+            }
             Report(warning ? ListViewWarnings : ListViewErrors)
                 ->AddRow({TimeStampText(), ResultCodeText(code)});
         });
@@ -368,6 +323,10 @@ void TKlxWin_Status::AddErrorRow(const QString& text) {
 }
 
 void TKlxWin_Status::SetLogString(const QString& value) {
+    SetLogString(value, LogClockNow().date());
+}
+
+void TKlxWin_Status::SetLogString(const QString& value, QDate day) {
     Change(
         suLog, [&] { FStatus.LogString = value; },
         [&] {
@@ -383,9 +342,8 @@ void TKlxWin_Status::SetLogString(const QString& value) {
             }
             texts << value.mid(start);
             Report(ListViewLog)->AddRow(texts);
-            while (ListViewLog->topLevelItemCount() > LogRowLimit)
-                delete ListViewLog->takeTopLevelItem(0);
-            const QString failure = AppendLogFileLine(LogFileName, LogHeader(), value);
+            FollowLogDay(day);
+            const QString failure = FLogFile.Append(LogFileName, LogHeader(), value);
             if (!failure.isEmpty()) return StopLogging(failure);
             Report(ListViewLog)->ScrollDownOneLine();
         });

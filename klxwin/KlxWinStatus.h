@@ -8,11 +8,13 @@
 // implicitly shared, so the copy for a notification duplicates nothing.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 
+#include "klxwin/KlxWinLogFile.h"
 #include "klxwin/KlxWinTypes.h"
 
 class QCheckBox;
@@ -83,6 +85,9 @@ class TKlxWin_Status : public QWidget {
     void ConnectDevice(TKluid device, const TDevices& devices);
     void DisconnectDevice(TKluid device, const TDevices& devices);
     void SetError(TResultCode code);  // 56..69 are warnings, every other code an error
+    // The errors and the warnings list each keep this many of the newest rows; a first row
+    // says how many older ones went. The log file keeps every line.
+    static constexpr int StackListRowCap = 10000;
     // A row of the errors list that is no stack error (the record and its callback stay as
     // they are): what went wrong before the stack ran.
     void AddErrorRow(const QString& text);
@@ -90,12 +95,16 @@ class TKlxWin_Status : public QWidget {
     // The transfer log: one finished line into the record, the list and the daily file. When
     // the file cannot take the line, only the line is lost: logging switches off (the check box
     // unticked), the errors list gets a row with the reason and LogFileFailed tells the
-    // application, once for the failure rather than once per event.
+    // application, once for the failure rather than once per event. A line stamped on `day`
+    // goes into that day's file; without a day it is the log clock's today (KlxWinLogClock).
     void SetLogString(const QString& value);
+    void SetLogString(const QString& value, QDate day);
     bool Logging() const { return FLogging; }
     void SetLogging(bool value);  // the check box follows
-    QString LogFileName;          // fixed at creation
-    // Points the log at another file (tests); use it before the first line.
+    // The daily file "yyyymmdd.log" in LogFolder(), named for the day of the latest line (the
+    // log clock's day at creation).
+    QString LogFileName;
+    // Points the log at another file for good, whatever the day (tests).
     void SetLogFileName(const QString& fileName);
 
     // Handlers of the window's controls; none of them throws.
@@ -117,10 +126,15 @@ class TKlxWin_Status : public QWidget {
     void Change(TStatusUpdated updated, Store store, Show show);
     void ShowCount(int row, std::uint32_t value);
     void ShowDevices();
+    void ShowLogFileName(const QString& fileName);
+    void FollowLogDay(QDate day);
 
     TStatus FStatus;
     bool FLogging = false;
     std::uint8_t FStaleCounts = 0;  // bit n: row n of the counts written while hidden
+    bool FLogFileNameFixed = false;
+    QDate FLogFileDay;
+    TLogFile FLogFile;
 
     QTabWidget* PageControl;
     QWidget* TabSheetStack;

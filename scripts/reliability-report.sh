@@ -6,7 +6,8 @@
 #   fuzz.txt      "target executions seconds" lines of the fuzz runs, when that run wrote them
 #   sanitizers.txt  "preset tests failed skipped seconds" lines of the sanitizer stages of .ci/run
 #                   (seconds: the stage, build and tests)
-# and the notes in docs/reliability/mutant-notes.md and soak-notes.md, when there are any.
+# and the notes in docs/reliability/fuzz-notes.md, mutant-notes.md and soak-notes.md, when there
+# are any.
 #   scripts/reliability-report.sh           (no arguments)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,10 @@ value() { awk -v k="$1" '$1 == k {print $2}' "$in/soak.txt"; }
     echo "| target | executions | seconds |"
     echo "|---|---:|---:|"
     awk '{printf "| %s | %s | %s |\n", $1, $2, $3}' "$in/fuzz.txt"
+    if [ -s "$in/fuzz-notes.md" ]; then
+      echo
+      cat "$in/fuzz-notes.md"
+    fi
   else
     echo "<!-- FUZZ RESULTS: to be filled from the fuzz runs (docs/reliability/fuzz.txt) -->"
     echo "_No fuzz results recorded here yet._"

@@ -385,6 +385,19 @@ void RunConfirmation(const TRun& run) {
 
 QTemporaryDir* LogDir = nullptr;
 
+// Everything an input made goes before the next: libFuzzer looks for leaks (a full heap scan)
+// after every input that ends with more allocated than it started with, so what is kept across
+// inputs costs that scan and hides the inputs that really leak.
+void FreeInputState() {
+    std::vector<TRecordedCall>().swap(TRecordingStack::Instance().Calls);
+    std::vector<THandlerCall>().swap(Calls);
+    BlockTransfer() = {};
+    auto& status = KlxWin_Status();
+    status.ButtonTransferClearClick();
+    status.ButtonErrorsClearClick();
+    status.ButtonWarningsClearClick();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -433,5 +446,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Keep the log file from filling the disk during a long run.
     static unsigned runs = 0;
     if (++runs % 4096 == 0) QFile::remove(KlxWin_Status().LogFileName);
+    FreeInputState();
     return 0;
 }

@@ -59,6 +59,9 @@ def indicator(payload, comma, chunks):
 write("indicator", "replies", indicator(b"12.5\r-0.04\r 3e2 \r\r", False, [3, 5]))
 write("indicator", "crlf_comma", indicator(b"12,5\r\n13,5\r\n1.5\r", True, [1]))
 write("indicator", "overlong", indicator(b"1" * 1100 + b"\r7\r", False, [64, 7]))
+# Over 2048 bytes, so that the fuzzer's length limit starts above it: two lines past the limit.
+write("indicator", "two_overlong",
+      indicator(b"2" * 1100 + b"\r" + b"3" * 1100 + b"\r5\r", False, [100, 200]))
 write("indicator", "exponents", indicator(b"1e400\r1e-400\r+.5\r5.\r-0\r", False, [2]))
 
 # Texts: any bytes; a few shapes of values.

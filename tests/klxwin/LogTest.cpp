@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "StatusTestSupport.h"
+#include "klxwin/KlxWinConvert.h"
 #include "klxwin/KlxWinLog.h"
+#include "klxwin/KlxWinLogClock.h"
 #include "klxwin/KlxWinLogFile.h"
 #include "klxwin/ResultCodes.h"
 
@@ -182,6 +184,33 @@ TEST_F(LogFile, ListKeepsTheLatestHundredRowsAndFileKeepsAll) {
     EXPECT_TRUE(bytes.startsWith(Header + "1\tUInt8\r\n"));
 }
 
+// A hidden list does no layout work for its rows (its scroll range is not even computed) and
+// shows the newest rows when it is shown, whether the window or its page appears.
+TEST_F(LogFile, HiddenListShowsTheNewestRowsWhenShown) {
+    auto* pages = Status->findChild<QTabWidget*>("PageControl");
+    pages->setCurrentIndex(1);
+    QTreeWidget* list = List("ListViewLog");
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int i = 1; i <= 101; ++i) Status->SetLogString(QString::number(i));
+    EXPECT_EQ(bar->maximum(), 0);
+    Status->show();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    pages->setCurrentIndex(0);  // the window stays, its transfer page goes
+    bar->setValue(0);
+    for (int i = 102; i <= 110; ++i) Status->SetLogString(QString::number(i));
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(list->topLevelItem(99)->text(0), "110");
+
+    // Shown again with no new row, the list stays where the technician left it.
+    bar->setValue(0);
+    pages->setCurrentIndex(0);
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(LogFile, ClearEmptiesTheListOnly) {
     Status->SetLogString("a");
     Status->SetLogString("b");
@@ -331,6 +360,66 @@ TEST_F(LogFile, TornLineIsCutBack) {
     EXPECT_EQ(WEXITSTATUS(status), 2);  // the long line and the fresh file
     EXPECT_EQ(LogBytes(), "head\r\nfirst\r\nfits\r\n");
     EXPECT_FALSE(QFileInfo::exists(fresh));
+}
+
+// The file stays open between lines; one that went meanwhile is made again, with its header,
+// for the first line a second or more after the file was opened.
+TEST_F(LogFile, KeptOpenFileIsMadeAgainAfterItWent) {
+    TLogFile file;
+    const TLogFile::TClock::time_point start{std::chrono::hours(1)};
+    ASSERT_TRUE(file.Append(LogPath(), "head", "a", start).isEmpty());
+    ASSERT_TRUE(file.Append(LogPath(), "head", "b", start).isEmpty());
+    EXPECT_EQ(LogBytes(), "head\r\na\r\nb\r\n");
+    ASSERT_TRUE(QFile::remove(LogPath()));
+    ASSERT_TRUE(file.Append(LogPath(), "head", "c", start + TLogFile::ReopenAfter / 2).isEmpty());
+    ASSERT_TRUE(file.Append(LogPath(), "head", "d", start + TLogFile::ReopenAfter).isEmpty());
+    EXPECT_EQ(LogBytes(), "head\r\nd\r\n");
+    // Another name is opened at once.
+    const QString other = Dir.filePath("other.log");
+    ASSERT_TRUE(file.Append(other, "head", "e", start + TLogFile::ReopenAfter).isEmpty());
+    QFile otherFile(other);
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(otherFile.readAll(), "head\r\ne\r\n");
+}
+
+// The daily file is named for the day of each line: a line stamped after midnight goes into the
+// new day's file, one stamped before it into the old day's, whenever it is handed over.
+TEST(DailyLogFile, FollowsTheDayOfEachLine) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray saved = qgetenv("TMPDIR");
+    QDateTime now(QDate(2024, 2, 28), QTime(23, 59, 59, 990));
+    SetLogClock([&] { return now; });
+    const auto restore = qScopeGuard([&] {
+        SetLogClock({});
+        qputenv("TMPDIR", saved);
+    });
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto read = [](const QString& name) {
+        QFile file(LogFolder() + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto stackError = [](QTime time) {
+        return (TimeStampText(time) + "\t\tKLX stack error\t\t\t\t\t\t\t\tTimeout\t\r\n")
+            .toLatin1();
+    };
+
+    TKlxWin_Status window;
+    auto* box = window.findChild<QCheckBox*>("CheckBoxLogging");
+    EXPECT_EQ(window.LogFileName, LogFolder() + "20240228.log");
+    window.SetLogging(true);
+    window.SetLogString("a");
+    window.SetError(20);
+    now = QDateTime(QDate(2024, 2, 29), QTime(0, 0, 0, 10));
+    window.SetError(20);
+    window.SetLogString("b");
+    EXPECT_EQ(window.LogFileName, LogFolder() + "20240229.log");
+    EXPECT_EQ(box->text(), "logging to : " + window.LogFileName);
+    window.SetLogString("late", QDate(2024, 2, 28));  // stamped before midnight
+
+    EXPECT_EQ(read("20240228.log"),
+              Header + "a\r\n" + stackError(QTime(23, 59, 59, 990)) + "late\r\n");
+    EXPECT_EQ(read("20240229.log"), Header + stackError(QTime(0, 0, 0, 10)) + "b\r\n");
 }
 
 // The day's file lives in a folder of this user's own below the temporary folder, and a

@@ -232,6 +232,37 @@ TEST_F(StatusRecord, InitializedEmptiesValueCellsButKeepsTheRecord) {
     EXPECT_EQ(Status->TransferRxCount(), 2u);
 }
 
+// Past the cap the oldest rows go, and a first row counts them, until the list is cleared; the
+// log file keeps every line.
+TEST_F(StatusRecord, ErrorAndWarningListsKeepTheNewestRows) {
+    constexpr int Cap = TKlxWin_Status::StackListRowCap;
+    Status->SetLogging(true);
+    for (int i = 0; i < Cap + 3; ++i) {
+        Status->AddErrorRow(QString::number(i));
+        Status->SetError(63);
+    }
+    QTreeWidget* errors = List("ListViewErrors");
+    QTreeWidget* warnings = List("ListViewWarnings");
+    for (QTreeWidget* list : {errors, warnings}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        ASSERT_EQ(list->topLevelItemCount(), Cap + 1);
+        EXPECT_EQ(RowTexts(list, 0), (QStringList{"", "3 older rows dropped"}));
+        EXPECT_TRUE(IsTimeStamp(list->topLevelItem(1)->text(0)));
+    }
+    EXPECT_EQ(errors->topLevelItem(1)->text(1), "3");
+    EXPECT_EQ(errors->topLevelItem(Cap)->text(1), QString::number(Cap + 2));
+    EXPECT_EQ(LogBytes().count(ResultCodeText(63).toLatin1()), Cap + 3);
+
+    Status->SetError(63);
+    EXPECT_EQ(RowTexts(warnings, 0), (QStringList{"", "4 older rows dropped"}));
+    EXPECT_EQ(warnings->topLevelItemCount(), Cap + 1);
+    Status->findChild<QPushButton*>("ButtonWarningsClear")->click();
+    Status->SetError(63);
+    ASSERT_EQ(warnings->topLevelItemCount(), 1);
+    EXPECT_TRUE(IsTimeStamp(warnings->topLevelItem(0)->text(0)));
+    EXPECT_EQ(errors->topLevelItemCount(), Cap + 1);
+}
+
 TEST_F(StatusRecord, ClearButtonsEmptyTheListsOnly) {
     struct TCase {
         const char* Button;
@@ -250,7 +281,7 @@ TEST_F(StatusRecord, ClearButtonsEmptyTheListsOnly) {
         button->click();
         EXPECT_EQ(List(c.List)->topLevelItemCount(), 0);
         EXPECT_EQ(Status->Status().*c.Field, c.Code);
-        // Only the next one is listed; nothing caps these lists.
+        // Only the next one is listed.
         Status->SetError(c.Code);
         EXPECT_EQ(List(c.List)->topLevelItemCount(), 1);
     }
