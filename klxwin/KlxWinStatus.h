@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTreeWidget;
 class QGroupBox;
@@ -112,6 +113,9 @@ class TKlxWin_Status : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Shrinks the window to the screen's available area when the designed size does not fit
+    // (the page then scrolls), and keeps its frame inside that area.
+    void FitToScreen();
     void StopLogging(const QString& reason);
     template <class Store, class Show>
     void Change(TStatusUpdated updated, Store store, Show show);
@@ -121,6 +125,9 @@ class TKlxWin_Status : public QWidget {
     TStatus FStatus;
     bool FLogging = false;
     std::uint8_t FStaleCounts = 0;  // bit n: row n of the counts written while hidden
+    bool FPlaced = false;           // shown before: keeps the place the user gave it
+
+    QScrollArea* ScrollArea;
 
     QTabWidget* PageControl;
     QWidget* TabSheetStack;
