@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
@@ -130,6 +131,32 @@ TEST(PortListsOnDesktop, DropDownShowsNineLinesInEveryStyle) {
         }
     }
     QApplication::setStyle(original);
+}
+
+// Tab walks the main window as the eye does: the buttons top to bottom, the check box below
+// them, then the port list; and round again.
+TEST(MainWindowOnDesktop, TabFollowsWhatTheEyeSees) {
+    REQUIRE_DESKTOP();
+    SetMessageBoxes(std::make_unique<TMessageRecorder>([](const TMessage&) {}));
+    TFormMain form;
+    form.Timeout.stop();
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return Framed(form); }));
+    RunDesktopTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("windowactivate"), QStringLiteral("--sync"), WindowId(form)});
+    ASSERT_TRUE(WaitFor([&] { return form.isActiveWindow(); }));
+    form.ButtonZero->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return form.ButtonZero->hasFocus(); }));
+    const QWidget* expected[] = {form.ButtonInfo, form.CheckBoxIndicator, form.ComboBoxCom,
+                                 form.ButtonZero};
+    for (const QWidget* next : expected) {
+        RunDesktopTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+        EXPECT_TRUE(WaitFor([&] { return next->hasFocus(); }))
+            << "expected " << next->objectName().toStdString() << ", focus on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                            : QStringLiteral("nothing"))
+                   .toStdString();
+    }
 }
 
 }  // namespace
