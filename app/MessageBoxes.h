@@ -36,3 +36,16 @@ class TMessageRecorder : public TMessageBoxes {
   private:
     std::function<void(const TMessage&)> FRecord;
 };
+
+// While it lives, messages go to `record` instead of the boxes in use: for what the program does
+// on its own, such as restoring a remembered choice, which no one is there to answer.
+class TDivertedMessages {
+  public:
+    explicit TDivertedMessages(std::function<void(const TMessage&)> record);
+    ~TDivertedMessages();
+    TDivertedMessages(const TDivertedMessages&) = delete;
+    TDivertedMessages& operator=(const TDivertedMessages&) = delete;
+
+  private:
+    std::unique_ptr<TMessageBoxes> FPrevious;
+};

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/AboutBox.h"
 #include "app/CheckSession.h"
 #include "app/CheckWindow.h"
 #include "app/DisplayCheck.h"
@@ -12,7 +13,9 @@
 #include "app/Headless.h"
 #include "app/IndicatorUnit.h"
 #include "app/LogFileFailures.h"
+#include "app/ProgramIdentity.h"
 #include "app/QS540CalibUnit.h"
+#include "app/Settings.h"
 #include "klxwin/KlxWinFonts.h"
 #include "klxwin/KlxWinStatus.h"
 
@@ -33,8 +36,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (!screenless) StopCatchingUnreachableDisplay();
     PlatformInstallFonts();
-    QApplication::setApplicationName(QStringLiteral("qs540-calibration"));
-    QApplication::setApplicationVersion(QStringLiteral("1.2.0"));
+    SetProgramIdentity();
 
     TStartOptions options;
     if (const int exitCode = ParseCommandLine(app, options); exitCode >= 0) return exitCode;
@@ -49,7 +51,9 @@ int main(int argc, char** argv) {
     checkSession.SetChoices(options.Check.Choices);
     TCheckWindow checkWindow(checkSession);
     AttachCheckWindow(formMain, checkWindow);
+    AttachAboutBox(formMain);
     formMain.show();
+    RememberChoices(formMain, options);
     ApplyStartOptions(formMain, options);
     return RunEventLoop(formMain);
 }
