@@ -173,6 +173,8 @@ TKlxWin_Status::TKlxWin_Status()
     ScrollArea = new QScrollArea(this);
     ScrollArea->setObjectName(QStringLiteral("ScrollArea"));
     ScrollArea->setFrameShape(QFrame::NoFrame);
+    // Focus goes into the page, so that Ctrl+Tab turns the tabs as before.
+    ScrollArea->setFocusPolicy(Qt::NoFocus);
     ScrollArea->setGeometry(rect());
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("Content"));

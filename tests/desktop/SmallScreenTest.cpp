@@ -58,6 +58,14 @@ TEST(SmallScreen, StatusWindowOpensInsideTheScreenAndScrollsToTheRest) {
     EXPECT_LT(contentRight.x(), viewport.width()) << "the right edge cannot be reached";
     EXPECT_LT(contentRight.y(), viewport.height()) << "the bottom edge cannot be reached";
 
+    // The keyboard turns the tabs as on a screen large enough.
+    RunDesktopTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("windowactivate"), QStringLiteral("--sync"), WindowId(status)});
+    ASSERT_TRUE(WaitFor([&] { return status.isActiveWindow(); }));
+    RunDesktopTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+Tab")});
+    EXPECT_TRUE(WaitFor([&] { return pages->currentIndex() == 1; })) << "Ctrl+Tab did not turn";
+    pages->setCurrentIndex(0);
+
     // Shown again after the user moved it half off the screen: back inside.
     status.move(-300, 100);
     ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(status).left() < 0; }));
