@@ -13,6 +13,7 @@
 
 #include "app/IndicatorUnit.h"
 #include "app/MessageBoxes.h"
+#include "app/ProgramIdentity.h"
 #include "app/QS540CalibUnit.h"
 #include "legal/LegalQS540.h"
 #include "tests/app/Pty.h"
@@ -156,6 +157,28 @@ TEST(MainWindowOnDesktop, TabFollowsWhatTheEyeSees) {
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                             : QStringLiteral("nothing"))
                    .toStdString();
+    }
+}
+
+// The window manager gets the program's icon for its windows (the title bar, the task list).
+TEST(MainWindowOnDesktop, WindowsCarryTheProgramsIcon) {
+    REQUIRE_DESKTOP();
+    SetProgramIdentity();
+    SetMessageBoxes(std::make_unique<TMessageRecorder>([](const TMessage&) {}));
+    TFormMain form;
+    form.Timeout.stop();
+    TFormIndicator indicator(&form);
+    form.show();
+    indicator.show();
+    for (const QWidget* window :
+         {static_cast<const QWidget*>(&form), static_cast<const QWidget*>(&indicator)}) {
+        ASSERT_TRUE(WaitFor([&] { return Framed(*window); }));
+        const QString icon =
+            RunDesktopTool(QStringLiteral("xprop"),
+                           {QStringLiteral("-id"), WindowId(*window), QStringLiteral("-len"),
+                            QStringLiteral("8"), QStringLiteral("_NET_WM_ICON")});
+        EXPECT_TRUE(icon.contains(QLatin1String("Icon (")))
+            << window->objectName().toStdString() << ": " << icon.left(200).toStdString();
     }
 }
 
