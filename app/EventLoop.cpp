@@ -5,6 +5,8 @@
 #include "app/QS540CalibUnit.h"
 
 int RunEventLoop(const TFormMain& formMain) {
-    if (formMain.HasClosed()) return 0;
-    return QApplication::exec();
+    constexpr int kClosedItself = 1;
+    if (formMain.HasClosed()) return formMain.ClosingAfterMessage() ? kClosedItself : 0;
+    const int exitCode = QApplication::exec();
+    return formMain.ClosingAfterMessage() ? kClosedItself : exitCode;
 }

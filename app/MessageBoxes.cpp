@@ -52,3 +52,12 @@ TMessageBoxes& MessageBoxes() {
 void SetMessageBoxes(std::unique_ptr<TMessageBoxes> boxes) {
     Current() = std::move(boxes);
 }
+
+TDivertedMessages::TDivertedMessages(std::function<void(const TMessage&)> record)
+    : FPrevious(std::move(Current())) {
+    Current() = std::make_unique<TMessageRecorder>(std::move(record));
+}
+
+TDivertedMessages::~TDivertedMessages() {
+    Current() = std::move(FPrevious);
+}

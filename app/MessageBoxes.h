@@ -54,3 +54,16 @@ class TMessageRecorder : public TMessageBoxes {
     std::function<void(const TMessage&)> FRecord;
     std::function<TAnswer(const TQuestion&)> FAnswer;
 };
+
+// While it lives, messages go to `record` instead of the boxes in use: for what the program does
+// on its own, such as restoring a remembered choice, which no one is there to answer.
+class TDivertedMessages {
+  public:
+    explicit TDivertedMessages(std::function<void(const TMessage&)> record);
+    ~TDivertedMessages();
+    TDivertedMessages(const TDivertedMessages&) = delete;
+    TDivertedMessages& operator=(const TDivertedMessages&) = delete;
+
+  private:
+    std::unique_ptr<TMessageBoxes> FPrevious;
+};

@@ -88,6 +88,10 @@ TFormMain::TFormMain() {
 
     CheckBoxIndicator = new QCheckBox(QStringLiteral("indicator"), this);
     place(CheckBoxIndicator, "CheckBoxIndicator", 417, 64, 97, 17);
+    // Tab goes the way the eye does: the buttons top to bottom, the check box, the port list.
+    setTabOrder(ButtonZero, ButtonInfo);
+    setTabOrder(ButtonInfo, CheckBoxIndicator);
+    setTabOrder(CheckBoxIndicator, ComboBoxCom);
 
     StatusBar = new QStatusBar(this);
     place(StatusBar, "StatusBar", 0, 135, 529, 19);
@@ -100,7 +104,7 @@ TFormMain::TFormMain() {
     StatusPanels[0]->setFixedWidth(150);
     StatusPanels[1]->setFixedWidth(150);
     StatusPanels[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    StatusPanels[2]->setText(QStringLiteral("KLX status on/off : F4/F5 "));
+    StatusPanels[2]->setText(QStringLiteral("KLX status on/off : F4/F5  check : F6 "));
     StatusBar->addWidget(StatusPanels[0]);
     StatusBar->addWidget(StatusPanels[1]);
     StatusBar->addWidget(StatusPanels[2], 1);

@@ -109,6 +109,8 @@ class TFormMain : public QWidget {
     // The window was closed (by the user or after a message), at any time, also before the
     // application's event loop ran.
     bool HasClosed() const { return FClosed; }
+    // The program closes itself after a message (it ends with exit code 1).
+    bool ClosingAfterMessage() const { return FClosing; }
 
     // Milliseconds since local midnight, as the signature time carries them.
     static std::uint32_t MillisecondsSinceMidnight(const QTime& time);

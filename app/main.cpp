@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/AboutBox.h"
 #include "app/CheckGuard.h"
 #include "app/CheckSession.h"
 #include "app/CheckWindow.h"
@@ -13,7 +14,9 @@
 #include "app/Headless.h"
 #include "app/IndicatorUnit.h"
 #include "app/LogFileFailures.h"
+#include "app/ProgramIdentity.h"
 #include "app/QS540CalibUnit.h"
+#include "app/Settings.h"
 #include "app/TerminationSignals.h"
 #include "klxwin/KlxWinFonts.h"
 #include "klxwin/KlxWinStatus.h"
@@ -35,8 +38,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (!screenless) StopCatchingUnreachableDisplay();
     PlatformInstallFonts();
-    QApplication::setApplicationName(QStringLiteral("qs540-calibration"));
-    QApplication::setApplicationVersion(QStringLiteral("1.2.0"));
+    SetProgramIdentity();
 
     TStartOptions options;
     if (const int exitCode = ParseCommandLine(app, options); exitCode >= 0) return exitCode;
@@ -59,7 +61,9 @@ int main(int argc, char** argv) {
                          KeepUnsavedCheck(checkSession, SayOnStandardError);
                          QApplication::exit(TTerminationSignals::ExitCode(signal));
                      });
+    AttachAboutBox(formMain);
     formMain.show();
+    RememberChoices(formMain, options);
     ApplyStartOptions(formMain, options);
     return RunEventLoop(formMain);
 }

@@ -39,6 +39,10 @@ install(FILES packaging/qs540-calibration.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES packaging/qs540-calibration.svg
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+install(FILES packaging/qs540-calibration.png
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/256x256/apps)
+# The check's demonstration, run from the private folder beside the programs it starts.
+install(PROGRAMS scripts/check-demo.sh DESTINATION ${QS540_APP_DIR} RENAME check-demo)
 
 # Manual pages and the changelog go in compressed, as Debian wants them. They are compressed when
 # CMake configures (again whenever one changes), so that packing needs no build step of its own.
@@ -86,5 +90,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # binaries; the fonts the windows use do not.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, fonts-liberation2")
+# The package needs no maintainer scripts. CPack would write postinst and postrm scripts that run
+# ldconfig, since the libraries lie below usr/lib; but they lie in the program's private folder,
+# which ldconfig does not read, so the calls do nothing. CPack writes neither script when the
+# extra control files name a postinst and a postrm; these are named where none exist, so the
+# package carries none (tests/package checks it).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${QS540_PACKAGING_BUILD_DIR}/no-maintainer-scripts/postinst"
+                                       "${QS540_PACKAGING_BUILD_DIR}/no-maintainer-scripts/postrm")
 
 include(CPack)

@@ -105,6 +105,11 @@ TKlxWin_Thread* KlxWin_Runner() {
     return Stack().Runner.get();
 }
 
+QString KlxWin_LibraryFile() {
+    const QLibrary& library = Stack().Library;
+    return library.isLoaded() ? library.fileName() : QString();
+}
+
 TResultCode KlxWin_Init(TKluid Kluid, bool InitFlag, TOnStatus OnStatus) {
     auto& status = KlxWin_Status();
     if (status.Initialized()) return rcAlreadyInitialized;

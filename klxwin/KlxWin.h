@@ -26,6 +26,9 @@ TResultCode KlxWin_Init(TKluid Kluid, bool InitFlag, TOnStatus OnStatus);
 // KlxWin_Init has not failed with rcLibraryNotLoadable.
 QString KlxWin_LoadFailure();
 
+// The stack library's file as loaded (its full path); empty while none is loaded.
+QString KlxWin_LibraryFile();
+
 // The resolved entry points. Every call into the stack goes through this table.
 const TKorvelComApi& KorvelComApi();
 

@@ -7,8 +7,12 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <initializer_list>
@@ -18,6 +22,7 @@
 #include "klxwin/KlxWinLogClock.h"
 #include "klxwin/KlxWinLogFile.h"
 #include "klxwin/KlxWinReportList.h"
+#include "klxwin/KlxWinScreenFit.h"
 #include "klxwin/ResultCodes.h"
 
 namespace {
@@ -39,6 +44,7 @@ constexpr TColumn LogColumns[] = {
 };
 constexpr int LogColumnCount = std::size(LogColumns);
 constexpr int LogRowLimit = 100;
+constexpr QSize kContentSize(1281, 564);  // the designed client area
 
 const QString& LogHeader() {
     static const QString header = [] {
@@ -98,9 +104,22 @@ TKlxWin_Status::TKlxWin_Status()
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(11);
     setFont(font);
-    setFixedSize(1281, 564);
+    setFixedSize(kContentSize);
 
-    PageControl = new QTabWidget(this);
+    // The designed layout sits unchanged on a page of its own; on a screen too small for it the
+    // window shrinks to the screen and the page scrolls (FitToScreen).
+    ScrollArea = new QScrollArea(this);
+    ScrollArea->setObjectName(QStringLiteral("ScrollArea"));
+    ScrollArea->setFrameShape(QFrame::NoFrame);
+    // Focus goes into the page, so that Ctrl+Tab turns the tabs as before.
+    ScrollArea->setFocusPolicy(Qt::NoFocus);
+    ScrollArea->setGeometry(rect());
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("Content"));
+    content->setFixedSize(kContentSize);
+    ScrollArea->setWidget(content);
+
+    PageControl = new QTabWidget(content);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     PageControl->setGeometry(4, 4, 1275, 557);
     TabSheetStack = new QWidget;
@@ -176,6 +195,27 @@ TKlxWin_Status::TKlxWin_Status()
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void TKlxWin_Status::FitToScreen() {
+    const QScreen* screen = FPlaced ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = FrameMargins(*this);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollArea);
+    const QSize client =
+        FittedClientSize(kContentSize, area.size().shrunkBy(frame).expandedTo(QSize(1, 1)), bar);
+    setFixedSize(client);
+    ScrollArea->setGeometry(rect());
+    const QSize outer = client.grownBy(frame);
+    // Centred on the screen the first time; later where the user left it, as far as it fits.
+    const QPoint wanted =
+        FPlaced ? pos() : area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    // Placed by its client area, which every window system takes literally; the frame then
+    // lands at the place worked out for it.
+    const QPoint framePlace = PlaceInside(wanted, outer, area);
+    setGeometry(QRect(framePlace + QPoint(frame.left(), frame.top()), client));
+    FPlaced = true;
+}
+
 void TKlxWin_Status::SetLogFileName(const QString& fileName) {
     FLogFileNameFixed = true;
     ShowLogFileName(fileName);
@@ -244,6 +284,7 @@ void TKlxWin_Status::ShowCount(int row, std::uint32_t value) {
 }
 
 void TKlxWin_Status::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) FitToScreen();
     const std::uint32_t counts[] = {FStatus.ManagementTxCount, FStatus.ManagementRxCount,
                                     FStatus.TransferTxCount, FStatus.TransferRxCount};
     for (int row = 0; row < 4; ++row)

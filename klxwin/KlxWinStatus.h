@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTreeWidget;
 class QGroupBox;
@@ -121,6 +122,9 @@ class TKlxWin_Status : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Shrinks the window to the screen's available area when the designed size does not fit
+    // (the page then scrolls), and keeps its frame inside that area.
+    void FitToScreen();
     void StopLogging(const QString& reason);
     template <class Store, class Show>
     void Change(TStatusUpdated updated, Store store, Show show);
@@ -135,6 +139,10 @@ class TKlxWin_Status : public QWidget {
     bool FLogFileNameFixed = false;
     QDate FLogFileDay;
     TLogFile FLogFile;
+
+    bool FPlaced = false;  // shown before: keeps the place the user gave it
+
+    QScrollArea* ScrollArea;
 
     QTabWidget* PageControl;
     QWidget* TabSheetStack;

@@ -3,10 +3,13 @@
 #include <QFileInfo>
 
 #include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace legalqs540 {
 
@@ -31,6 +34,14 @@ InfoDialog::InfoDialog(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("LegalQS540Info"));
     setWindowTitle(QStringLiteral("LegalQS540 - software identification"));
     setModal(false);
+    // Wide enough for the window manager to show the whole title beside the title bar's icon
+    // and buttons. Title bars draw in bold, often larger than the text inside the window.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(std::max(titleFont.pointSizeF(), 9.0));
+    constexpr int kTitleBarButtonsWidth = 160;
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) +
+                    kTitleBarButtonsWidth);
 
     auto* software = new QGroupBox(QStringLiteral("Legal display"), this);
     auto* softwareForm = new QFormLayout(software);
@@ -81,8 +92,11 @@ void InfoDialog::Render(const Identification& id, const ScaleValues& values) {
                                        : QStringLiteral("not read"));
     division_->setText(values.division ? QStringLiteral("%1 %2").arg(*values.division).arg(unit)
                                        : QStringLiteral("not read"));
-    unit_->setText(values.unit ? QStringLiteral("%1 (%2)").arg(*values.unit).arg(unit)
-                               : QStringLiteral("not read"));
+    // The unit by its symbol; a code this display has no symbol for by its number.
+    const bool named = values.unit && (*values.unit == 0 || *values.unit == 1);
+    unit_->setText(!values.unit ? QStringLiteral("not read")
+                   : named      ? unit
+                                : QStringLiteral("code %1 (no symbol)").arg(*values.unit));
 }
 
 }  // namespace legalqs540

@@ -4,10 +4,12 @@
 # one common start, so that the errors found come from the scenario's error model alone.
 # Writes OUTDIR/check.csv, OUTDIR/check.xlsx and OUTDIR/check.pdf.
 #
-# Usage: scripts/check-demo.sh SCENARIO OUTDIR
+# Usage: scripts/check-demo.sh SCENARIO OUTDIR                    (in a clone)
+#        /usr/lib/qs540-calibration/check-demo SCENARIO OUTDIR     (from the package)
 #   CHECK_SECONDS   how long the program runs (default 28: long enough for the example
 #                   scenarios' profiles of 24.5 s)
-#   QS540_BIN_DIR   folder of the built programs (default: build/bin, built when missing)
+#   QS540_BIN_DIR   folder of the programs (default: this script's own folder when they lie
+#                   beside it, as in the package; else the clone's build/bin, built when missing)
 #   CHECK_SWIFT_OPTIONS  more options for swift-sim, e.g. "--delay-ms 300" or "--slow-ms 3000"
 #   CHECK_OPTIONS   more options for the program, e.g. "--in-service"
 #   The program's own lines (why no point is taken, the summary) go to standard error.
@@ -23,9 +25,16 @@ outdir="$2"
 mkdir -p "$outdir"
 outdir="$(realpath "$outdir")"
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-bin="${QS540_BIN_DIR:-$root/build/bin}"
-if [ ! -x "$bin/qs540-calibration" ] || [ ! -x "$bin/swift-sim" ]; then
+here="$(dirname "$(realpath "$0")")"
+root="$(cd "$here/.." && pwd)"
+if [ -n "${QS540_BIN_DIR:-}" ]; then
+  bin="$QS540_BIN_DIR"
+elif [ -x "$here/qs540-calibration" ] && [ -x "$here/swift-sim" ]; then
+  bin="$here"
+else
+  bin="$root/build/bin"
+fi
+if [ "$bin" = "$root/build/bin" ] && { [ ! -x "$bin/qs540-calibration" ] || [ ! -x "$bin/swift-sim" ]; }; then
   (cd "$root" && ./scripts/install-deps.sh && cmake --preset default >/dev/null &&
     cmake --build --preset default --target qs540-calibration korvelCom swift-sim)
 fi

@@ -31,8 +31,9 @@ wait_for() {
   return 1
 }
 
-# Xvfb picks a free display itself and writes its number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# Xvfb picks a free display itself and writes its number. The screen is wide enough for the
+# status window's whole design (on a smaller one it scrolls).
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
 wait_for grep -q . "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -44,6 +45,8 @@ wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 # their own that no window shows.
 export TMPDIR=/tmp
 export QS540_PORTS_DIR="$work/ports"
+# No choices remembered on this machine: the windows start as a new user's do.
+export XDG_CONFIG_HOME="$work/config"
 unset KORVELCOM_SCENARIO KORVELCOM_LIBRARY QT_QPA_PLATFORM
 cd "$work"
 "$OLDPWD/build/bin/swift-sim" --port COM2 >/dev/null &

@@ -20,7 +20,7 @@ TEST_F(DiscoveryTest, DefaultNetworkIsFoundAndConfiguredWithoutAMessage) {
     Advance(1000);
     EXPECT_EQ(Form->StatusPanels[0]->text(), "pc interface : 100-001-1111");
     EXPECT_EQ(Form->StatusPanels[1]->text(), "QS 540 : 200-002-1234");
-    EXPECT_EQ(Form->StatusPanels[2]->text(), "KLX status on/off : F4/F5 ");
+    EXPECT_EQ(Form->StatusPanels[2]->text(), "KLX status on/off : F4/F5  check : F6 ");
     EXPECT_TRUE(Form->Configured);
     EXPECT_FALSE(Form->Timeout.isActive());
     // The network interface of class 101 is not collected.

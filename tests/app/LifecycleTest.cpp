@@ -64,13 +64,25 @@ TEST_F(LifecycleTest, AClosingMessageEndsTheProgramBeforeOrInsideTheEventLoop) {
         lost.setSingleShot(true);
         QObject::connect(&lost, &QTimer::timeout, [] { QCoreApplication::exit(99); });
         lost.start(3000);
-        EXPECT_EQ(RunEventLoop(*Form), 0) << c.Order;
+        // Closed after a message: exit code 1, with windows as without.
+        EXPECT_EQ(RunEventLoop(*Form), 1) << c.Order;
         EXPECT_TRUE(Form->HasClosed()) << c.Order;
         ASSERT_EQ(Messages.size(), 2u) << c.Order;
         EXPECT_EQ(Messages[0].Text, "Library not loadable");
         EXPECT_EQ(Messages[1].Text, kNoPcInterface);
         Form.reset();
     }
+}
+
+TEST_F(LifecycleTest, ClosedByTheUserTheProgramEndsWithZero) {
+    Start();
+    QTimer::singleShot(100, Form.get(), [this] { Form->close(); });
+    QTimer lost;
+    lost.setSingleShot(true);
+    QObject::connect(&lost, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    lost.start(3000);
+    EXPECT_EQ(RunEventLoop(*Form), 0);
+    EXPECT_TRUE(Messages.empty());
 }
 
 }  // namespace

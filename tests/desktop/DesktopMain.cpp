@@ -17,7 +17,12 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests (test discovery at build time) needs no desktop.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    if (Desktop().Start()) {
+#ifdef QS540_DESKTOP_SCREEN
+    const bool started = Desktop().Start(QStringLiteral(QS540_DESKTOP_SCREEN));
+#else
+    const bool started = Desktop().Start();
+#endif
+    if (started) {
         qputenv("DISPLAY", Desktop().Display().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
     } else {

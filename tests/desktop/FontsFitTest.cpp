@@ -101,7 +101,7 @@ TEST_F(FontsFit, StatusBarPanelsWithTheLongestValues) {
     // The widest KLUID texts: model 255, serial number 65535.
     const QString texts[] = {QStringLiteral("pc interface : ") + KluidToText(0x64FFFFFF),
                              QStringLiteral("QS 540 : ") + KluidToText(0xC8FFFFFF),
-                             QStringLiteral("KLX status on/off : F4/F5 ")};
+                             QStringLiteral("KLX status on/off : F4/F5  check : F6 ")};
     for (int panel = 0; panel < 3; ++panel) {
         const QLabel& label = *Form.StatusPanels[panel];
         ExpectFits(label.objectName(), label.font(), texts[panel], LabelRoom(label, label.font()));

@@ -88,4 +88,27 @@ TEST_F(LegalDisplayOnDesktop, WindowManagerCannotCloseIt) {
     display->removeEventFilter(&closes);
 }
 
+// The information view is wide enough for openbox to draw its whole title: openbox's default
+// title font (sans, 8 points, bold) beside its icon and three buttons, each about as wide as the
+// title bar is high.
+TEST_F(LegalDisplayOnDesktop, InformationViewTitleIsNotCut) {
+    Init(100, 200);
+    LegalQS540_ShowInfo();
+    QWidget* info = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("LegalQS540Info")) info = window;
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Framed(*info); }));
+    const QRect frame = FrameOnScreen(*info);
+    const int titleBar = info->geometry().top() - frame.top();
+    ASSERT_GT(titleBar, 0) << Where(*info).toStdString();
+    QFont titleFont(QStringLiteral("Sans"));
+    titleFont.setPointSize(8);
+    titleFont.setBold(true);
+    const int title = QFontMetrics(titleFont).horizontalAdvance(info->windowTitle());
+    EXPECT_GE(frame.width(), title + 5 * titleBar)
+        << "frame " << frame.width() << " px for a title of " << title << " px";
+    info->close();
+}
+
 }  // namespace

@@ -44,7 +44,8 @@ void End(pid_t& pid) {
 
 }  // namespace
 
-bool TVirtualDesktop::Start() {
+bool TVirtualDesktop::Start(const QString& screen) {
+    FScreen = screen;
     // Now and then, with several desktops starting at once under load, openbox ends at once
     // (cause not found); a test that skipped would hide its case, so a new pair is tried.
     for (int attempt = 1; attempt <= 3; ++attempt)
@@ -58,8 +59,8 @@ bool TVirtualDesktop::StartOnce() {
     int fds[2];
     if (::pipe(fds) != 0) return FError = QStringLiteral("no pipe"), false;
     // -displayfd: the server takes the first free display number and writes it to the pipe.
-    FServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp"},
+    FServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                     FScreen.toStdString(), "-nolisten", "tcp"},
                     fds[1]);
     ::close(fds[1]);
     std::string number;

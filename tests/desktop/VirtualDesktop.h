@@ -12,9 +12,10 @@ class TVirtualDesktop {
   public:
     ~TVirtualDesktop() { Stop(); }
 
-    // Starts both and waits until the window manager runs, trying up to three times. False, with
-    // Error() saying why, when they cannot start.
-    bool Start();
+    // Starts both on a screen of the given size ("1280x1024x24") and waits until the window
+    // manager runs, trying up to three times. False, with Error() saying why, when they cannot
+    // start.
+    bool Start(const QString& screen = QStringLiteral("1280x1024x24"));
     void Stop();
 
     bool Running() const { return FWindowManager > 0; }
@@ -25,6 +26,7 @@ class TVirtualDesktop {
     bool StartOnce();
     bool WindowManagerReady() const;
 
+    QString FScreen;
     pid_t FServer = -1;
     pid_t FWindowManager = -1;
     QString FDisplay;

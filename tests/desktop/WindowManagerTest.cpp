@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include "app/IndicatorUnit.h"
 #include "app/MessageBoxes.h"
+#include "app/ProgramIdentity.h"
 #include "app/QS540CalibUnit.h"
 #include "legal/LegalQS540.h"
 #include "tests/app/Pty.h"
@@ -130,6 +132,54 @@ TEST(PortListsOnDesktop, DropDownShowsNineLinesInEveryStyle) {
         }
     }
     QApplication::setStyle(original);
+}
+
+// Tab walks the main window as the eye does: the buttons top to bottom, the check box below
+// them, then the port list; and round again.
+TEST(MainWindowOnDesktop, TabFollowsWhatTheEyeSees) {
+    REQUIRE_DESKTOP();
+    SetMessageBoxes(std::make_unique<TMessageRecorder>([](const TMessage&) {}));
+    TFormMain form;
+    form.Timeout.stop();
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return Framed(form); }));
+    RunDesktopTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("windowactivate"), QStringLiteral("--sync"), WindowId(form)});
+    ASSERT_TRUE(WaitFor([&] { return form.isActiveWindow(); }));
+    form.ButtonZero->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return form.ButtonZero->hasFocus(); }));
+    const QWidget* expected[] = {form.ButtonInfo, form.CheckBoxIndicator, form.ComboBoxCom,
+                                 form.ButtonZero};
+    for (const QWidget* next : expected) {
+        RunDesktopTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+        EXPECT_TRUE(WaitFor([&] { return next->hasFocus(); }))
+            << "expected " << next->objectName().toStdString() << ", focus on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                            : QStringLiteral("nothing"))
+                   .toStdString();
+    }
+}
+
+// The window manager gets the program's icon for its windows (the title bar, the task list).
+TEST(MainWindowOnDesktop, WindowsCarryTheProgramsIcon) {
+    REQUIRE_DESKTOP();
+    SetProgramIdentity();
+    SetMessageBoxes(std::make_unique<TMessageRecorder>([](const TMessage&) {}));
+    TFormMain form;
+    form.Timeout.stop();
+    TFormIndicator indicator(&form);
+    form.show();
+    indicator.show();
+    for (const QWidget* window :
+         {static_cast<const QWidget*>(&form), static_cast<const QWidget*>(&indicator)}) {
+        ASSERT_TRUE(WaitFor([&] { return Framed(*window); }));
+        const QString icon =
+            RunDesktopTool(QStringLiteral("xprop"),
+                           {QStringLiteral("-id"), WindowId(*window), QStringLiteral("-len"),
+                            QStringLiteral("8"), QStringLiteral("_NET_WM_ICON")});
+        EXPECT_TRUE(icon.contains(QLatin1String("Icon (")))
+            << window->objectName().toStdString() << ": " << icon.left(200).toStdString();
+    }
 }
 
 }  // namespace

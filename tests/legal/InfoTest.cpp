@@ -82,7 +82,12 @@ TEST_F(LegalInfo, ShowsTheScaleValuesBeforeInitAndFollowsThem) {
     EXPECT_EQ(InfoText("infoFirmwareChecksum"), QStringLiteral("0xBEEF"));
     EXPECT_EQ(InfoText("infoCapacity"), QStringLiteral("3000 kg"));
     EXPECT_EQ(InfoText("infoDivision"), QStringLiteral("2 kg"));
-    EXPECT_EQ(InfoText("infoUnit"), QStringLiteral("0 (kg)"));
+    EXPECT_EQ(InfoText("infoUnit"), QStringLiteral("kg"));
+    LegalQS540_WriteUnit(kScale, 1);
+    EXPECT_EQ(InfoText("infoUnit"), QStringLiteral("lb"));
+    LegalQS540_WriteUnit(kScale, 7);
+    EXPECT_EQ(InfoText("infoUnit"), QStringLiteral("code 7 (no symbol)"));
+    LegalQS540_WriteUnit(kScale, 0);
 
     // Clicking info again brings back the one window, also after the user closed it.
     QWidget* first = InfoWindow();

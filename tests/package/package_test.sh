@@ -36,6 +36,9 @@ for path in usr/bin/qs540-calibration usr/bin/swift-sim \
   usr/share/man/man1/qs540-calibration.1.gz usr/share/man/man1/swift-sim.1.gz \
   usr/share/applications/qs540-calibration.desktop \
   usr/share/icons/hicolor/scalable/apps/qs540-calibration.svg \
+  usr/share/icons/hicolor/256x256/apps/qs540-calibration.png \
+  $appdir/check-demo usr/share/qs540-calibration/scenarios/check_pass.json \
+  usr/share/qs540-calibration/scenarios/check_fail.json \
   usr/share/doc/qs540-calibration/copyright; do
   [ -e "$root/$path" ] || fail "$path is not in the package"
 done
@@ -65,6 +68,17 @@ grep -Eq '^-?[0-9]+('$'\t''.*)?$' "$work/out.txt" || fail "no weight line"
 grep -Eq '^-?[0-9]+'$'\t''-?[0-9]+([.][0-9]+)?$' "$work/out.txt" || fail "no line with a reference"
 if [ $failures -gt 0 ]; then show "standard output" "$work/out.txt"; show "standard error" "$work/err.txt"; fi
 
+# The check's demonstration finds the packaged programs beside itself.
+"${clean_env[@]}" CHECK_SECONDS=2 "$root/$appdir/check-demo" \
+  "$root/usr/share/qs540-calibration/scenarios/check_pass.json" "$work/check" \
+  >"$work/demo.txt" 2>&1 || { show "check-demo" "$work/demo.txt"; fail "check-demo failed"; }
+[ -s "$work/check/check.csv" ] || fail "check-demo wrote no check.csv"
+
+# No maintainer scripts: the libraries' private folder is none of ldconfig's business.
+dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control.txt"
+grep -Eq '(postinst|postrm|preinst|prerm)$' "$work/control.txt" &&
+  { show "control files" "$work/control.txt"; fail "the package has maintainer scripts"; }
+
 # Dependencies: the Qt libraries and the workbook library found in the binaries (its run-time
 # package is named after its soname, libxlsxwriterN) and the fonts the windows use.
 dpkg-deb --info "$deb" >"$work/info.txt"
@@ -79,6 +93,10 @@ if command -v lintian >/dev/null; then
   if grep -q '^E:' "$work/lintian.txt"; then
     show "lintian" "$work/lintian.txt"
     fail "lintian reports errors"
+  fi
+  if grep -q 'maintscript-calls-ldconfig' "$work/lintian.txt"; then
+    show "lintian" "$work/lintian.txt"
+    fail "maintainer scripts call ldconfig"
   fi
 else
   echo "lintian is not installed: its check is left out"
