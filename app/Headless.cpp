@@ -73,6 +73,8 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
         "  KORVELCOM_SCENARIO  scenario file of the simulated KLX network (default: built in)\n"
         "  KORVELCOM_LIBRARY   absolute path of the stack library (default: korvelCom in the\n"
         "                      program's folder)\n"
+        "  KORVELCOM_LOAD_START  start of the simulated load, ms since 1970 UTC (default: the\n"
+        "                      start swift-sim shares in the ports folder, file load-start)\n"
         "  QS540_PORTS_DIR     folder of the COMn links (default: $XDG_RUNTIME_DIR/qs540-ports,\n"
         "                      else /tmp/qs540-ports-<uid>; swift-sim uses the same)\n"
         "  QT_LOGGING_RULES    \"qs540.debugoutput=true\" writes each weight telegram sent to\n"
