@@ -12,6 +12,7 @@
 #include "app/EventLoop.h"
 #include "app/IndicatorUnit.h"
 #include "app/MessageBoxes.h"
+#include "app/PortDiagnosis.h"
 #include "app/QS540CalibUnit.h"
 #include "app/SerialPorts.h"
 #include "klxwin/KlxWin.h"
@@ -160,6 +161,7 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
     }));
     formMain.OnClipboardLine = [](const QString& line) { Out() << line << "\n" << Qt::flush; };
     formMain.OnStatusBarText = [](const QString& text) { Err() << text << "\n" << Qt::flush; };
+    SetSerialPortFailureConsole([](const QString& text) { Err() << text << "\n" << Qt::flush; });
     int exitCode = 0;
     QObject::connect(&formMain, &TFormMain::ClosedItself, &app, [&exitCode] { exitCode = 1; });
 

@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "app/IndicatorUnit.h"
+#include "app/PortDiagnosis.h"
 #include "app/SerialPorts.h"
 #include "app/WeightPanel.h"
 #include "app/WeightTelegram.h"
@@ -499,6 +500,7 @@ void TFormMain::ComboBoxComChange(int index) {
                                             QSerialPort::TwoStop};
     if (OpenSerialPort(ComPort, ComboBoxCom->itemText(index), kTelegramLine, QIODevice::WriteOnly))
         return;
+    ReportSerialPortFailure(ComboBoxCom->itemText(index), ComPort);
     ComboBoxCom->setCurrentIndex(0);
     MessageBoxes().Show(this, SerialPortUnavailableMessage());
 }

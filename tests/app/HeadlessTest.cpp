@@ -112,6 +112,20 @@ TEST(Headless, AScaleAwayIsToldOnceAndNamedAgainWhenBack) {
     EXPECT_TRUE(named >= 0 && named < away && away < back) << run.Err.toStdString();
 }
 
+TEST(Headless, APortThatCannotBeOpenedIsNamedWithItsCause) {
+    QTemporaryDir ports;
+    const TRun run =
+        RunProgram({"--headless", "--seconds", "1", "--port", "COM7"}, {}, ports.path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(
+        run.Err.contains("Serial port error: The selected serial port is not available "
+                         "or already in use! Select another one!\n"))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("Serial port COM7: missing: no link COM7 in the ports folder " +
+                                 ports.path() + "\n"))
+        << run.Err.toStdString();
+}
+
 TEST(Headless, HelpAndVersion) {
     const TRun help = RunProgram({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
