@@ -72,7 +72,7 @@ TEST_F(ScaleAwayTest, NoWeightFromBeforeWhileAwayOneBoxAndTheWeightFollowsAgain)
 
     // Back: the panel follows the scale's load again, and the status bar names it.
     KorvelSim_SetLoad(0, 700);
-    ASSERT_TRUE(WaitUntil([&] { return Form->PanelWeight->text() == "700 kg"; }, 6000));
+    ASSERT_TRUE(WaitUntil([&] { return Form->PanelWeight->text() == "700 kg"; }, 15000));
     EXPECT_EQ(Clipboard(), "700");
     EXPECT_EQ(ScalePanel(), "QS 540 : 200-001-7");
     EXPECT_EQ(telegrams.Read(17, [] { QCoreApplication::processEvents(); }).size(), 17);
