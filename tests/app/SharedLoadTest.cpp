@@ -122,6 +122,32 @@ TEST_F(SharedLoad, IndicatorFirstThenTheProgram) {
     ExpectOneLoad(8);
 }
 
+// The program's own lines, weight TAB reference, as a technician pastes them.
+TEST_F(SharedLoad, TheProgramsLinesPairOneLoad) {
+    StartIndicator();
+    QThread::msleep(2000);
+    FProgram.setProcessEnvironment(FEnvironment);
+    FProgram.start(QStringLiteral(QS540_PROGRAM),
+                   {"--headless", "--seconds", "8", "--indicator-port", "COM4"});
+    ASSERT_TRUE(FProgram.waitForFinished(30000));
+    const QStringList lines =
+        QString::fromLocal8Bit(FProgram.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    // A reading may be up to a poll older than its weight: only lines whose weight held over the
+    // two before are compared.
+    int compared = 0;
+    QStringList apart;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split('\t');
+        if (fields.size() != 2 || lines[i - 1].section('\t', 0, 0) != fields[0] ||
+            lines[i - 2].section('\t', 0, 0) != fields[0])
+            continue;
+        ++compared;
+        if (std::abs(fields[0].toDouble() - fields[1].toDouble()) > 1) apart << lines[i];
+    }
+    EXPECT_GE(compared, 4) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(apart.isEmpty()) << apart.join(" | ").toStdString();
+}
+
 TEST_F(SharedLoad, ProgramFirstThenTheIndicatorAndItsRestart) {
     StartProgram();
     QThread::msleep(2000);
