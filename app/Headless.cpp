@@ -12,6 +12,7 @@
 #include "app/EventLoop.h"
 #include "app/IndicatorUnit.h"
 #include "app/MessageBoxes.h"
+#include "app/PortDiagnosis.h"
 #include "app/QS540CalibUnit.h"
 #include "app/SerialPorts.h"
 #include "app/TerminationSignals.h"
@@ -74,6 +75,8 @@ int ParseCommandLine(const QApplication& app, TStartOptions& options) {
         "  KORVELCOM_SCENARIO  scenario file of the simulated KLX network (default: built in)\n"
         "  KORVELCOM_LIBRARY   absolute path of the stack library (default: korvelCom in the\n"
         "                      program's folder)\n"
+        "  KORVELCOM_LOAD_START  start of the simulated load, ms since 1970 UTC (default: the\n"
+        "                      start swift-sim shares in the ports folder, file load-start)\n"
         "  QS540_PORTS_DIR     folder of the COMn links (default: $XDG_RUNTIME_DIR/qs540-ports,\n"
         "                      else /tmp/qs540-ports-<uid>; swift-sim uses the same)\n"
         "  QT_LOGGING_RULES    \"qs540.debugoutput=true\" writes each weight telegram sent to\n"
@@ -159,6 +162,7 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
     }));
     formMain.OnClipboardLine = [](const QString& line) { Out() << line << "\n" << Qt::flush; };
     formMain.OnStatusBarText = [](const QString& text) { Err() << text << "\n" << Qt::flush; };
+    SetSerialPortFailureConsole([](const QString& text) { Err() << text << "\n" << Qt::flush; });
     int exitCode = 0;
     QObject::connect(&formMain, &TFormMain::ClosedItself, &app, [&exitCode] { exitCode = 1; });
 

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "app/MessageBoxes.h"
+#include "app/PortDiagnosis.h"
 #include "app/SerialPorts.h"
 #include "klxwin/KlxWinConvert.h"
 
@@ -189,6 +190,7 @@ void TFormIndicator::ComboBoxComChange(int index) {
         TimerGetWeight.start();
         return;
     }
+    ReportSerialPortFailure(ComboBoxCom->itemText(index), ComPort);
     ComboBoxCom->setCurrentIndex(0);
     MessageBoxes().Show(this, SerialPortUnavailableMessage());
 }

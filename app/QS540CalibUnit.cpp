@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "app/IndicatorUnit.h"
+#include "app/PortDiagnosis.h"
 #include "app/SerialPorts.h"
 #include "app/WeightPanel.h"
 #include "app/WeightTelegram.h"
@@ -275,7 +276,12 @@ void TFormMain::StatusChange(TStatus Status) {
                         "interface.\r\nPress OK to close this software."));
                 break;
             case kScaleClass:
-                if (!collect(QS540Kluid)) break;
+                if (!collect(QS540Kluid)) {
+                    if (device != Scale()) break;
+                    FScaleAbsence.Back();
+                    SetStatusPanel(1, QStringLiteral("QS 540 : ") + KluidToText(device));
+                    break;
+                }
                 if (QS540Kluid.size() == 1)
                     SetStatusPanel(1, QStringLiteral("QS 540 : ") + KluidToText(device));
                 else
@@ -286,6 +292,12 @@ void TFormMain::StatusChange(TStatus Status) {
             default:
                 break;
         }
+    }
+    // While the scale is away nothing names it, and no weight from before stays on the panel.
+    if (Status.Updated == suDeviceDisconnected && AddressesScale() && Status.Device == Scale()) {
+        FScaleAbsence.Left();
+        SetStatusPanel(1, QStringLiteral("QS 540 : not in network"));
+        if (Configured) ShowWeightText(*PanelWeight, WeightPlaceholderText(UnitValue));
     }
     if (PcInterfaceKluid.size() == 1 && QS540Kluid.size() == 1 && !Configured && !FClosing)
         ConfigurationSequence();
@@ -355,7 +367,7 @@ void TFormMain::TimerSignatureTimer() {
         const TResultCode result =
             WriteRequestUInt32(QS540_SignatureTime, Scale(), kRequestTimeout, false,
                                MillisecondsSinceMidnight(QTime::currentTime()));
-        if (result != rcNoError) ShowErrorOnce(QStringLiteral("signature time"), result);
+        if (result != rcNoError) ShowRefusal(QStringLiteral("signature time"), result);
     });
 }
 
@@ -363,9 +375,17 @@ void TFormMain::TimerWeightUnroundedTimer() {
     Guarded(QStringLiteral("weight"), [this] {
         const TResultCode result =
             ReadRequestReal32(QS540_WeightUnrounded, Scale(), kRequestTimeout);
-        if (result != rcNoError) return ShowErrorOnce(QStringLiteral("weight"), result);
+        if (result != rcNoError) {
+            ShowNoWeight(0.0f);
+            return ShowRefusal(QStringLiteral("weight"), result);
+        }
         emit WeightPolled();
     });
+}
+
+void TFormMain::ShowRefusal(const QString& cause, TResultCode code) {
+    if (!TScaleAbsence::MeansAway(code)) return ShowErrorOnce(cause, code);
+    if (FScaleAbsence.Refused()) ShowErrorOnce(QStringLiteral("scale away"), code);
 }
 
 void TFormMain::ButtonZeroClick() {
@@ -435,12 +455,9 @@ TResultCode TFormMain::WeightPeriodicalSendIndication(PParameterByte7, TKluid Kl
 
 void TFormMain::WeightUnroundedReadConfirmation(PParameterReal32, TKluid, float Value,
                                                 TResultCode Error) {
-    emit WeightRead(Value, Error == rcNoError);
-    // A read that failed is not a weight: no number, nothing copied or sent.
-    if (Error != rcNoError) {
-        ShowWeightText(*PanelWeight, WeightPlaceholderText(UnitValue));
-        return;
-    }
+    if (Error != rcNoError) return ShowNoWeight(Value);
+    FScaleAbsence.Back();
+    emit WeightRead(Value, true);
     ShowWeightText(*PanelWeight, WeightPanelText(Value, UnitValue));
 
     QString line = FloatToFixedText(Value, 0);
@@ -456,6 +473,11 @@ void TFormMain::WeightUnroundedReadConfirmation(PParameterReal32, TKluid, float 
     if (ComPort.write(bytes, qint64(telegram->size())) != qint64(telegram->size())) return;
     if (!ComPort.waitForBytesWritten(1000)) return;
     PlatformDebugOutput(TelegramDebugText(*telegram));
+}
+
+void TFormMain::ShowNoWeight(float value) {
+    emit WeightRead(value, false);
+    ShowWeightText(*PanelWeight, WeightPlaceholderText(UnitValue));
 }
 
 void TFormMain::AttachIndicator(TFormIndicator* indicator) {
@@ -485,6 +507,7 @@ void TFormMain::ComboBoxComChange(int index) {
                                             QSerialPort::TwoStop};
     if (OpenSerialPort(ComPort, ComboBoxCom->itemText(index), kTelegramLine, QIODevice::WriteOnly))
         return;
+    ReportSerialPortFailure(ComboBoxCom->itemText(index), ComPort);
     ComboBoxCom->setCurrentIndex(0);
     MessageBoxes().Show(this, SerialPortUnavailableMessage());
 }

@@ -10,6 +10,7 @@
 
 #include "app/MessageBoxes.h"
 #include "app/QueuedMessages.h"
+#include "app/ScaleAbsence.h"
 #include "check/CheckRun.h"
 #include "klxwin/KlxWinParameter.h"
 #include "klxwin/KlxWinStatus.h"
@@ -134,6 +135,10 @@ class TFormMain : public QWidget {
     void CloseAfterMessage(const QString& text);
     void SetStatusPanel(int panel, const QString& text);
     void CopyToClipboard(const QString& line);
+    // No weight came (a failed or refused read): no number on the panel, nothing copied or sent.
+    void ShowNoWeight(float value);
+    // A request to the scale was refused; an absence of the scale is told once, not per request.
+    void ShowRefusal(const QString& cause, TResultCode code);
     // A message box for one cause at a time: while it is open, the same cause opens no other.
     // It opens after the current handler returns, so that a timer whose slot asks for it
     // keeps ticking while it is open.
@@ -149,4 +154,5 @@ class TFormMain : public QWidget {
     bool FClosing = false;
     bool FClosed = false;
     TQueuedMessages FMessages{this};
+    TScaleAbsence FScaleAbsence;
 };

@@ -1,13 +1,19 @@
 #include "app/SerialPorts.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 
 #include "app/MessageBoxes.h"
 
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -17,11 +23,53 @@ QStringList SerialPortItems() {
     return items;
 }
 
+namespace {
+
+// Marks the list's items again each time it drops down: ports come and go while it is closed.
+class TPortMarks : public QObject {
+  public:
+    explicit TPortMarks(QComboBox& list) : QObject(&list), FList(list) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) MarkExistingPorts(FList);
+        return false;
+    }
+
+  private:
+    QComboBox& FList;
+};
+
+}  // namespace
+
 void FillPortList(QComboBox& list) {
     list.addItems(SerialPortItems());
     list.setMaxVisibleItems(9);
     // Styles that open the list as a menu would show every item up to the screen's height.
     list.setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    MarkExistingPorts(list);
+    list.view()->installEventFilter(new TPortMarks(list));
+}
+
+void MarkExistingPorts(QComboBox& list) {
+    QFont bold = list.font();
+    bold.setBold(true);
+    for (int index = 1; index < list.count(); ++index) {
+        const bool there = SerialPortExists(list.itemText(index));
+        list.setItemData(index, there, kPortExistsRole);
+        list.setItemData(index, there ? QVariant(bold) : QVariant(), Qt::FontRole);
+    }
+}
+
+bool SerialPortExists(const QString& comName) {
+#ifdef Q_OS_WIN
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        if (info.portName().compare(comName, Qt::CaseInsensitive) == 0) return true;
+    return false;
+#else
+    // A link counts when it leads to something: a link left behind by a killed simulator
+    // points nowhere.
+    const QFileInfo port(ResolveSerialPortName(comName));
+    return port.exists() && !port.isDir();
+#endif
 }
 
 QString PortsFolder() {
@@ -37,6 +85,24 @@ QString PortsFolder() {
 #endif
 }
 
+QString PortsFolderRefusal() {
+#ifdef Q_OS_WIN
+    return {};
+#else
+    if (!qEnvironmentVariableIsEmpty("QS540_PORTS_DIR")) return {};
+    const QString folder = PortsFolder();
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0) return {};
+    if (S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return {};
+    return QStringLiteral(
+               "the ports folder %1 is refused: not a folder of this user's closed "
+               "to others")
+        .arg(folder);
+#endif
+}
+
 QString ResolveSerialPortName(const QString& comName) {
 #ifdef Q_OS_WIN
     return comName;
@@ -45,9 +111,11 @@ QString ResolveSerialPortName(const QString& comName) {
     // not there, never the machine's own device of a similar name.
     const QString fromEnvironment = qEnvironmentVariable("QS540_PORTS_DIR");
     if (!fromEnvironment.isEmpty()) return QDir(fromEnvironment).absoluteFilePath(comName);
-    // Without it, a link that swift-sim made in the default folder comes first.
+    // Without it, a link that swift-sim made in the default folder comes first, as long as
+    // the folder is the user's own: another user's links could lead the telegrams anywhere.
     const QString link = QDir(PortsFolder()).absoluteFilePath(comName);
-    if (QFileInfo(link).isSymLink() || QFileInfo::exists(link)) return link;
+    if (PortsFolderRefusal().isEmpty() && (QFileInfo(link).isSymLink() || QFileInfo::exists(link)))
+        return link;
     bool ok = false;
     const int n = comName.mid(3).toInt(&ok);
     if (!comName.startsWith(QLatin1String("COM")) || !ok || n < 1) return comName;

@@ -2,7 +2,8 @@
 // them, opening with line settings, and the message when a port cannot be used. Where ports are
 // not called COMn, a COMn name resolves to the link COMn in the folder that QS540_PORTS_DIR
 // names (and to nothing else, even when the link is missing); without the variable to the link in
-// the default ports folder when there is one, else to /dev/ttyS(n-1).
+// the default ports folder when there is one and the folder is the user's own, else to
+// /dev/ttyS(n-1).
 #pragma once
 
 #include <QIODevice>
@@ -16,11 +17,27 @@ QStringList SerialPortItems();
 class QComboBox;
 
 // Fills a port drop-down with those items; it shows 9 of them when dropped down, in every style.
+// Items whose port is there are marked (bold, and kPortExistsRole true), now and each time the
+// list drops down; their texts stay as they are.
 void FillPortList(QComboBox& list);
+
+// The item data role that says a COMn item's port is there (bool).
+inline constexpr int kPortExistsRole = Qt::UserRole + 1;
+
+// Marks the items of a port list whose port is there.
+void MarkExistingPorts(QComboBox& list);
+
+// Whether the port a COMn item names is there (a link in the ports folder that leads to a
+// device, a device; on Windows a port the system lists).
+bool SerialPortExists(const QString& comName);
 
 // Where COMn links are looked for (swift-sim makes them there): QS540_PORTS_DIR when set, else
 // $XDG_RUNTIME_DIR/qs540-ports, else /tmp/qs540-ports-<uid>. Empty on Windows.
 QString PortsFolder();
+
+// Why the default ports folder is not used (it is not a folder of this user's closed to others),
+// or empty when it is used or does not exist. A folder QS540_PORTS_DIR names is always used.
+QString PortsFolderRefusal();
 
 // The system's name for a COMn item (unchanged on Windows).
 QString ResolveSerialPortName(const QString& comName);

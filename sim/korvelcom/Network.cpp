@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "SharedLoadStart.h"
+
 namespace korvelsim {
 namespace {
 
@@ -85,21 +87,32 @@ namespace {
 
 // KORVELCOM_LOAD_START: the instant, in ms since 1970 UTC, at which the load profiles start.
 // Another simulated instrument given the same instant follows the same load at the same time.
-std::int64_t LoadOffsetFromEnvironment() {
+std::optional<std::int64_t> LoadStartFromEnvironment() {
     const char* Text = std::getenv("KORVELCOM_LOAD_START");
-    if (!Text || !*Text) return 0;
+    if (!Text || !*Text) return std::nullopt;
     std::int64_t Start = 0;
     const char* End = Text + std::strlen(Text);
     const auto [Ptr, Ec] = std::from_chars(Text, End, Start);
     if (Ec != std::errc{} || Ptr != End || Start < 0) {
         std::cerr << "korvelCom: KORVELCOM_LOAD_START is not a time in ms: \"" << Text
-                  << "\"; the load starts with the network" << std::endl;
-        return 0;
+                  << "\"; ignored" << std::endl;
+        return std::nullopt;
     }
-    const auto Now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    return static_cast<std::int64_t>(Now) - Start;
+    return Start;
+}
+
+// The milliseconds between the load's start and this network's start. A network whose scenario a
+// test handed over keeps its load to itself (its test drives the clock, and a start that another
+// instrument recorded would make it depend on the wall clock); any other shares the start that
+// the ports folder records with swift-sim.
+std::int64_t LoadOffset(bool GivenScenario) {
+    const std::optional<std::int64_t> Explicit = LoadStartFromEnvironment();
+    const std::int64_t Now = WallClockMs();
+    if (GivenScenario) return Explicit ? Now - *Explicit : 0;
+    const SharedStart Shared = ShareLoadStart(PortsFolderFromEnvironment(), Explicit, Now);
+    for (const std::string& Warning : Shared.Warnings)
+        std::cerr << "korvelCom: " << Warning << std::endl;
+    return Now - Shared.StartMs;
 }
 
 }  // namespace
@@ -115,7 +128,7 @@ std::uint32_t Network::Init(std::uint32_t Kluid, std::uint32_t, std::uint32_t, s
     OwnKluid_ = Kluid;
     Initialized_ = true;
     Now_ = 0;
-    LoadOffsetMs_ = LoadOffsetFromEnvironment();
+    LoadOffsetMs_ = LoadOffset(GivenScenario_.has_value());
 
     ScenarioResult S;
     if (GivenScenario_) {

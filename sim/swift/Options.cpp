@@ -136,6 +136,12 @@ slave side is linked as COMn in the folder named by QS540_PORTS_DIR (created whe
 default $XDG_RUNTIME_DIR/qs540-ports, else /tmp/qs540-ports-<uid>, where the program looks
 too). The link is removed on exit.
 
+One load: swift-sim and the simulated KLX network read the load profile on a clock that runs
+from one start, kept in the file "load-start" in the ports folder. Whichever starts first
+records the present there; later starts and restarts of either take it, so both show the same
+load in whatever order they are started. --load-start (or KORVELCOM_LOAD_START) replaces the
+recorded start; remove the file to start the load afresh.
+
 Protocol: "P" CR is answered with the reading and CR, "Z" CR zeroes the reading (the present
 load becomes the zero). Other input is ignored. The reading is right-justified with leading
 blanks, full stop as decimal separator, e.g. "  1234.5".
@@ -148,7 +154,7 @@ Load:
                          else the demo profile that the simulated scale follows too)
   --offset-ms MS         shift the profile's clock by MS (may be negative)
   --load-start MS        the profile starts at this instant, in ms since 1970 UTC (default:
-                         KORVELCOM_LOAD_START, which the simulated network takes too)
+                         KORVELCOM_LOAD_START, else the start recorded in the ports folder)
   --format W.D           field width W (1..20) and D decimals (0..6); default 8.1
   --delay-ms MS          the reading follows the load MS milliseconds late, as an indicator
                          that filters its signal does; answers still come at once (default 0)

@@ -1,5 +1,7 @@
 #include "PortLink.h"
 
+#include "SharedLoadStart.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,10 +12,7 @@ namespace fs = std::filesystem;
 namespace swiftsim {
 
 PortsDir ResolvePortsDir(const char* PortsDirEnv, const char* XdgRuntimeDir, unsigned Uid) {
-    if (PortsDirEnv && *PortsDirEnv) return {PortsDirEnv, true};
-    if (XdgRuntimeDir && *XdgRuntimeDir)
-        return {std::string(XdgRuntimeDir) + "/qs540-ports", false};
-    return {"/tmp/qs540-ports-" + std::to_string(Uid), false};
+    return {korvelsim::PortsFolder(PortsDirEnv, XdgRuntimeDir, Uid), PortsDirEnv && *PortsDirEnv};
 }
 
 LinkResult PlaceLink(const std::string& Dir, const std::string& Name, const std::string& Target) {

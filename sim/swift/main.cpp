@@ -17,6 +17,7 @@
 #include "Indicator.h"
 #include "Options.h"
 #include "PortLink.h"
+#include "SharedLoadStart.h"
 
 namespace {
 
@@ -131,12 +132,19 @@ int main(int Argc, char** Argv) {
                 Terminal.SlaveName.c_str(), Link.Replaced ? " (replaced an older link)" : "");
     std::fflush(stdout);
 
-    if (Opt.LoadStartMs) {
-        // The profile's clock runs from the common start, not from this program's.
-        const auto Wall = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-        Opt.Indicator.OffsetMs += static_cast<std::int64_t>(Wall) - *Opt.LoadStartMs;
+    if (!Opt.Indicator.FixedLoad) {
+        // The profile's clock runs from the start that every simulated instrument shares.
+        const std::int64_t Wall = korvelsim::WallClockMs();
+        const korvelsim::SharedStart Shared =
+            korvelsim::ShareLoadStart(Dir.Path, Opt.LoadStartMs, Wall);
+        for (const std::string& Warning : Shared.Warnings)
+            std::fprintf(stderr, "swift-sim: warning: %s\n", Warning.c_str());
+        if (Shared.Recorded)
+            std::printf("swift-sim: the load started at %lld ms (recorded in %s/%s)\n",
+                        static_cast<long long>(Shared.StartMs), Dir.Path.c_str(),
+                        korvelsim::LoadStartFileName);
+        std::fflush(stdout);
+        Opt.Indicator.OffsetMs += Wall - Shared.StartMs;
     }
     swiftsim::Indicator Device(Opt.Indicator);
     const auto Start = std::chrono::steady_clock::now();

@@ -93,6 +93,39 @@ TEST(Headless, TheTelegramsDebugTextOnlyWhenTurnedOn) {
     EXPECT_TRUE(told.Err.contains("UUUUU")) << told.Err.toStdString();
 }
 
+TEST(Headless, AScaleAwayIsToldOnceAndNamedAgainWhenBack) {
+    QTemporaryDir folder;
+    QFile scenario(folder.filePath("away.json"));
+    ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+    scenario.write(R"({"devices": [{"kluid": "100-001-3", "join_ms": 100},
+                                   {"kluid": "200-001-7", "join_ms": 200, "leave_ms": 1500,
+                                    "rejoin_ms": 4000}]})");
+    scenario.close();
+    const TRun run =
+        RunProgram({"--headless", "--seconds", "6"}, scenario.fileName(), folder.path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    // 2.5 s away: five weight polls and a signature refused, one line for all of them.
+    EXPECT_EQ(run.Err.count("Device not in network"), 1) << run.Err.toStdString();
+    const qsizetype named = run.Err.indexOf("QS 540 : 200-001-7");
+    const qsizetype away = run.Err.indexOf("QS 540 : not in network");
+    const qsizetype back = run.Err.lastIndexOf("QS 540 : 200-001-7");
+    EXPECT_TRUE(named >= 0 && named < away && away < back) << run.Err.toStdString();
+}
+
+TEST(Headless, APortThatCannotBeOpenedIsNamedWithItsCause) {
+    QTemporaryDir ports;
+    const TRun run =
+        RunProgram({"--headless", "--seconds", "1", "--port", "COM7"}, {}, ports.path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(
+        run.Err.contains("Serial port error: The selected serial port is not available "
+                         "or already in use! Select another one!\n"))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("Serial port COM7: missing: no link COM7 in the ports folder " +
+                                 ports.path() + "\n"))
+        << run.Err.toStdString();
+}
+
 TEST(Headless, HelpAndVersion) {
     const TRun help = RunProgram({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
