@@ -69,9 +69,12 @@ TEST(CheckXlsx, HoldsTheCsvsValuesAsTypedCellsAndMarksTheFailingPoint) {
     const int verdictColumn = int(written.Csv.Columns.indexOf("verdict")) + 1;
     for (int i = 0; i < verdicts.size(); ++i) {
         EXPECT_EQ(sheet.At(top + 1 + i, verdictColumn)->Value.toString(), verdicts[i]) << i;
-        for (int column = 1; column <= written.Csv.Columns.size(); ++column)
-            EXPECT_EQ(sheet.At(top + 1 + i, column)->Fill.isEmpty(), verdicts[i] == "pass")
-                << i << ' ' << column;
+        for (int column = 1; column <= written.Csv.Columns.size(); ++column) {
+            if (written.Csv.Rows[i][column - 1].isEmpty()) continue;  // no value, no cell to mark
+            const TXlsxCell* cell = sheet.At(top + 1 + i, column);
+            ASSERT_NE(cell, nullptr) << i << ' ' << column;
+            EXPECT_EQ(cell->Fill.isEmpty(), verdicts[i] == "pass") << i << ' ' << column;
+        }
     }
     EXPECT_EQ(sheet.At(sheet.RowOf("overall verdict"), 2)->Value.toString(), "fail");
     EXPECT_TRUE(sheet.At(top, 1)->Bold);
