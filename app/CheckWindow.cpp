@@ -55,7 +55,7 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window), FSession(session) {
     setObjectName(QStringLiteral("FormCheck"));
     setWindowTitle(QStringLiteral("calibration check"));
-    resize(760, 460);
+    resize(900, 460);
 
     LabelIdentity = new QLabel(this);
     LabelIdentity->setObjectName(QStringLiteral("LabelIdentity"));
@@ -109,6 +109,8 @@ TCheckWindow::TCheckWindow(TCheckSession& session, QWidget* parent)
     TablePoints->setSelectionBehavior(QAbstractItemView::SelectRows);
     TablePoints->verticalHeader()->setVisible(false);
     TablePoints->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // "outside the weighing range" in full.
+    TablePoints->horizontalHeader()->setSectionResizeMode(9, QHeaderView::ResizeToContents);
 
     LabelNotice = new QLabel(this);
     LabelNotice->setObjectName(QStringLiteral("LabelNotice"));

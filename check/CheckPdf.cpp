@@ -203,7 +203,7 @@ QString WriteCheckPdf(const TCheckRun& run, const QDateTime& created, const QStr
 
     // The table; the header repeats on every page.
     const QStringList columns = ReportColumns();
-    const double widths[] = {14, 9, 16, 17, 14, 12, 14, 13, 10, 13, 34, 14};
+    const double widths[] = {13, 11, 15, 16, 13, 12, 15, 16, 10, 12, 33, 13};
     const auto row = [&](const QStringList& cells, bool bold) {
         report.Font(7, bold);
         report.Room(report.LineHeight());

@@ -187,9 +187,13 @@ QString TPointRule::Blocker(std::int64_t now, bool manual) const {
         return QStringLiteral("the reference has not followed the scale's last load change");
     if (referenceChange && !scaleChange)
         return QStringLiteral("the reference changed while the scale did not");
-    if (scaleChange && std::llabs(*scaleChange - *referenceChange) > HeldMs)
-        return QStringLiteral("the reference settled %1 apart from the scale")
-            .arg(Seconds(std::llabs(*scaleChange - *referenceChange)));
+    // A reference that last changed well before the scale has not caught up (yet); one that
+    // changed well after it follows the load too late to tell which load it weighed.
+    if (scaleChange && *scaleChange - *referenceChange > HeldMs)
+        return QStringLiteral("the reference has not followed the scale's last load change");
+    if (scaleChange && *referenceChange - *scaleChange > HeldMs)
+        return QStringLiteral("the reference settled %1 after the scale")
+            .arg(Seconds(*referenceChange - *scaleChange));
     if (manual) return {};
 
     if (!FAutomatic) return QStringLiteral("automatic points are off (F7 captures)");

@@ -35,6 +35,8 @@ pids+=($!)
 
 export QS540_PORTS_DIR="$work/ports"
 mkdir -p "$QS540_PORTS_DIR"
+# Neither the user's remembered choices nor a kept check: the program ends on a signal here.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export KORVELCOM_SCENARIO="$root/sim/korvelcom/scenarios/check_pass.json"
 KORVELCOM_LOAD_START=$(( $(date +%s%3N) + 2000 ))
 export KORVELCOM_LOAD_START

@@ -210,7 +210,8 @@ TEST_F(PointRuleTest, UnderRealTimingAPointNeverPairsTwoLoads) {
         {"scale answers 0.75 s late", 750, 5, 0, 3, "waiting for a new load"},
         {"scale answers 1.9 s late", 1900, 5, 0, 3, "waiting for a new load"},
         {"reference reading lags 0.3 s", 5, 5, 300, 3, "waiting for a new load"},
-        {"reference reading lags 2.5 s", 5, 5, 2500, 1, "the reference settled 2.8 s apart"},
+        {"reference reading lags 2.5 s", 5, 5, 2500, 1,
+         "the reference settled 2.8 s after the scale"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
