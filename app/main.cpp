@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/AboutBox.h"
+#include "app/CheckChoices.h"
 #include "app/CheckGuard.h"
 #include "app/CheckSession.h"
 #include "app/CheckWindow.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     AttachAboutBox(formMain);
     formMain.show();
     RememberChoices(formMain, options);
+    RememberCheckChoices(checkWindow, options.Check);
     ApplyStartOptions(formMain, options);
     return RunEventLoop(formMain);
 }

@@ -6,6 +6,9 @@
 #include <QTreeWidget>
 
 #include "AppFixture.h"
+#include "app/CheckChoices.h"
+#include "app/CheckSession.h"
+#include "app/CheckWindow.h"
 #include "app/Headless.h"
 #include "app/ProgramIdentity.h"
 #include "app/Settings.h"
@@ -116,6 +119,27 @@ TEST_F(RememberedChoices, PortsFromTheCommandLineAreLeftToIt) {
     const TRememberedChoices kept = LoadChoices();
     EXPECT_EQ(kept.TelegramPort, QStringLiteral("COM3"));
     EXPECT_EQ(kept.IndicatorPort, QStringLiteral("COM9"));
+}
+
+// The check's choices come back too, but for the accuracy class, which the next scale offers.
+TEST_F(RememberedChoices, TheCheckKeepsInServiceAndTheAutomaticSwitch) {
+    NewRun();
+    {
+        TCheckSession session(*Form, *Indicator);
+        TCheckWindow window(session);
+        RememberCheckChoices(window, {});
+        EXPECT_TRUE(window.CheckBoxAutomatic->isChecked());
+        Choose(*window.ComboBoxVerification, 1);
+        window.CheckBoxAutomatic->setChecked(false);
+    }
+    NewRun();
+    TCheckSession session(*Form, *Indicator);
+    TCheckWindow window(session);
+    RememberCheckChoices(window, {});
+    EXPECT_EQ(session.Run().Choices().Verification, TVerification::InService);
+    EXPECT_EQ(window.ComboBoxVerification->currentIndex(), 1);
+    EXPECT_FALSE(window.CheckBoxAutomatic->isChecked());
+    EXPECT_FALSE(session.Automatic());
 }
 
 }  // namespace
