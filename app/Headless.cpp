@@ -174,10 +174,12 @@ int RunHeadless(QApplication& app, TFormMain& formMain, const TStartOptions& opt
     const auto check = StartHeadlessCheck(formMain, options.Check, say);
     // A termination signal ends the run as its time-out does, files and log whole; only the
     // exit code says that it was cut short.
+    // The loop ends without closing the windows first (as quit() would): the run's state, why no
+    // point was taken among it, stays as it was for the summary.
+    const auto end = [] { QCoreApplication::exit(0); };
     TTerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TTerminationSignals::Terminate, &app,
-                     &QCoreApplication::quit);
-    QTimer::singleShot(options.Seconds * 1000, &app, &QCoreApplication::quit);
+    QObject::connect(&terminationSignals, &TTerminationSignals::Terminate, &app, end);
+    QTimer::singleShot(options.Seconds * 1000, &app, end);
     RunEventLoop(formMain);
     if (check) FinishHeadlessCheck(*check, options.Check, say);
     if (terminationSignals.Received() != 0)

@@ -66,15 +66,21 @@ TEST(CheckTiming, SlowPeersGivePointsOfOneLoadOrNoneWithTheReason) {
         const char* What;
         QString Scenario;
         QString SwiftOptions;
+        QString Locale;  // LC_ALL of the program
         int Points;
         const char* Said;  // in the program's summary
     } cases[] = {
-        {"reference answers 3 s late", kScenarios + "check_pass.json", "--slow-ms 3000", 0,
-         "the reference indicator answers too slowly"},
-        {"reference reading lags 0.3 s", kScenarios + "check_pass.json", "--delay-ms 300", 7,
+        {"reference answers 3 s late", kScenarios + "check_pass.json", "--slow-ms 3000", "C", 0,
+         "(the reference indicator answers too slowly"},
+        {"reference reading lags 0.3 s", kScenarios + "check_pass.json", "--delay-ms 300", "C", 7,
          "7 points, overall verdict pass"},
-        {"scale answers 0.75 s late", WithScaleLatency(folder, 750), "", 7,
+        {"scale answers 0.75 s late", WithScaleLatency(folder, 750), "", "C", 7,
          "7 points, overall verdict pass"},
+        // The indicator's full stop is no decimal separator under a decimal comma: said to the
+        // end, however the run ends.
+        {"replies in another notation", kScenarios + "check_pass.json", "", "de_DE.UTF-8", 0,
+         "0 points, overall verdict no points (the reference indicator's replies do not read as "
+         "numbers)"},
     };
     std::vector<std::unique_ptr<QProcess>> demos;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -82,6 +88,7 @@ TEST(CheckTiming, SlowPeersGivePointsOfOneLoadOrNoneWithTheReason) {
         QProcessEnvironment environment = ProgramEnvironment();
         environment.insert("QS540_BIN_DIR", kBin);
         environment.insert("CHECK_SWIFT_OPTIONS", cases[i].SwiftOptions);
+        environment.insert("LC_ALL", cases[i].Locale);
         demo->setProcessEnvironment(environment);
         demo->start(QStringLiteral(QS540_SOURCE_DIR "/scripts/check-demo.sh"),
                     {cases[i].Scenario, folder.filePath(QString("out%1").arg(i))});
