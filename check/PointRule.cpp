@@ -188,10 +188,12 @@ QString TPointRule::Blocker(std::int64_t now, bool manual) const {
     if (referenceChange && !scaleChange)
         return QStringLiteral("the reference changed while the scale did not");
     // A reference that last changed well before the scale has not caught up (yet); one that
-    // changed well after it follows the load too late to tell which load it weighed.
-    if (scaleChange && *scaleChange - *referenceChange > HeldMs)
+    // changed well after it follows the load too late to tell which load it weighed. A reading
+    // was measured somewhere between its poll and its answer, so each side's change may lie
+    // that much later than its poll says.
+    if (scaleChange && *scaleChange - *referenceChange > HeldMs + FReferences.LastDelay)
         return QStringLiteral("the reference has not followed the scale's last load change");
-    if (scaleChange && *referenceChange - *scaleChange > HeldMs)
+    if (scaleChange && *referenceChange - *scaleChange > HeldMs + FWeights.LastDelay)
         return QStringLiteral("the reference settled %1 after the scale")
             .arg(Seconds(*referenceChange - *scaleChange));
     if (manual) return {};

@@ -29,7 +29,8 @@ class PointRuleTest : public ::testing::Test {
             if (Now % 200 == 0) Rule.Stability(Now, Stable);
             if (Now % 500 == 0) {
                 Rule.PollSent(Now);
-                WeightReplies.emplace(Now + ScaleLatencyMs, Weight(Now));
+                // The simulated scale weighs when the request reaches it, half way or at the end.
+                WeightReplies.emplace(Now + ScaleLatencyMs, Weight(Now + ScaleWeighsAfterMs));
             }
             if (Now % 500 == 250) {
                 Rule.ReferencePollSent(Now);
@@ -55,7 +56,8 @@ class PointRuleTest : public ::testing::Test {
     std::int64_t Now = 0;
     bool Stable = true;
     std::int64_t ScaleLatencyMs = 5;
-    std::int64_t SlowMs = 5;  // the indicator's answer leaves this long after its poll
+    std::int64_t ScaleWeighsAfterMs = 0;  // after the request, up to its answer
+    std::int64_t SlowMs = 5;              // the indicator's answer leaves this long after its poll
     std::multimap<std::int64_t, std::optional<double>> WeightReplies;
     std::multimap<std::int64_t, double> ReferenceReplies;
     TSignal Weight = Constant(500.2);
@@ -195,22 +197,27 @@ TEST_F(PointRuleTest, UnderRealTimingAPointNeverPairsTwoLoads) {
     struct TCase {
         const char* What;
         std::int64_t ScaleLatencyMs;
+        std::int64_t ScaleWeighsAfterMs;
         std::int64_t SlowMs;   // the indicator answers late (the reading is taken at the poll)
         std::int64_t DelayMs;  // the indicator's reading follows the load late
         std::size_t Points;
         const char* Waiting;  // why no point, at the end
     };
     const TCase cases[] = {
-        {"prompt devices", 5, 5, 0, 3, "waiting for a new load"},
-        {"reference answers 0.8 s late", 5, 800, 0, 3, "waiting for a new load"},
-        {"reference answers 1.2 s late", 5, 1200, 0, 0,
+        {"prompt devices", 5, 0, 5, 0, 3, "waiting for a new load"},
+        {"reference answers 0.8 s late", 5, 0, 800, 0, 3, "waiting for a new load"},
+        {"reference answers 1.2 s late", 5, 0, 1200, 0, 0,
          "the reference indicator answers too slowly"},
-        {"reference answers 2 s late", 5, 2000, 0, 0, "the reference indicator answers too slowly"},
-        {"reference answers 3 s late", 5, 3000, 0, 0, "the reference indicator answers too slowly"},
-        {"scale answers 0.75 s late", 750, 5, 0, 3, "waiting for a new load"},
-        {"scale answers 1.9 s late", 1900, 5, 0, 3, "waiting for a new load"},
-        {"reference reading lags 0.3 s", 5, 5, 300, 3, "waiting for a new load"},
-        {"reference reading lags 2.5 s", 5, 5, 2500, 1,
+        {"reference answers 2 s late", 5, 0, 2000, 0, 0,
+         "the reference indicator answers too slowly"},
+        {"reference answers 3 s late", 5, 0, 3000, 0, 0,
+         "the reference indicator answers too slowly"},
+        {"scale answers 0.75 s late", 750, 0, 5, 0, 3, "waiting for a new load"},
+        {"scale weighs 0.75 s after the request", 750, 750, 5, 0, 3, "waiting for a new load"},
+        {"scale answers 1.9 s late", 1900, 0, 5, 0, 3, "waiting for a new load"},
+        {"scale weighs 1.9 s after the request", 1900, 1900, 5, 0, 3, "waiting for a new load"},
+        {"reference reading lags 0.3 s", 5, 0, 5, 300, 3, "waiting for a new load"},
+        {"reference reading lags 2.5 s", 5, 0, 5, 2500, 1,
          "the reference settled 2.8 s after the scale"},
     };
     for (const TCase& c : cases) {
@@ -222,6 +229,7 @@ TEST_F(PointRuleTest, UnderRealTimingAPointNeverPairsTwoLoads) {
         WeightReplies.clear();
         ReferenceReplies.clear();
         ScaleLatencyMs = c.ScaleLatencyMs;
+        ScaleWeighsAfterMs = c.ScaleWeighsAfterMs;
         SlowMs = c.SlowMs;
         const auto load = [](std::int64_t t) {
             return t < 8000 ? 0.0 : t < 18000 ? 500.0 : 1500.0;

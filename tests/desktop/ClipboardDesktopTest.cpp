@@ -47,6 +47,9 @@ class TChild {
 
 TEST(ClipboardDesktop, PlainPasteGivesWeightAndReferenceAsTwoFields) {
     REQUIRE_DESKTOP();
+    if (QS540_UNDER_TSAN)
+        GTEST_SKIP() << "the program's own xcb connection trips the thread sanitizer inside Qt's "
+                        "xcb plugin, which the suppressions do not name; run in the other builds";
     QTemporaryDir ports;
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
