@@ -16,7 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   # The windows as a person sees them: a window manager and its tools for the desktop tests and
   # the pictures, and fonts with the widths of the Windows fonts the layouts name.
-  openbox x11-utils xdotool wmctrl imagemagick fonts-wine fonts-liberation2
+  openbox x11-utils xdotool wmctrl imagemagick poppler-utils fonts-wine fonts-liberation2
   dpkg-dev file man-db lintian
 )
 
