@@ -33,6 +33,13 @@ class CheckWindowTest : public AppFixture {
         ASSERT_EQ(Indicator->PanelWeight->text(), shown);
     }
 
+    // The default network's pc interface and scale, joined and configured.
+    void StartTwoDevices() {
+        Start(R"({"devices": [{"kluid": "100-001-3", "join_ms": 50},
+                              {"kluid": "200-002-9", "join_ms": 100}]})");
+        Advance(300);  // discovery and configuration
+    }
+
     QStringList Row(const TCheckWindow& window, int row) {
         QStringList cells;
         for (int column = 0; column < window.TablePoints->columnCount(); ++column)
@@ -117,11 +124,9 @@ TEST_F(CheckWindowTest, TheTableFollowsCapturesAndTakeBacks) {
 }
 
 TEST_F(CheckWindowTest, ACaptureWithoutAReferenceIsRefusedAndSaid) {
-    Start(R"({"devices": [{"kluid": "100-001-3", "join_ms": 50},
-                          {"kluid": "200-002-9", "join_ms": 100}]})");
+    StartTwoDevices();
     TCheckSession session(*Form, *Indicator);
     TCheckWindow window(session);
-    Advance(300);
     ASSERT_TRUE(Form->Configured);
     Form->TimerWeightUnrounded.stop();
 
@@ -136,11 +141,9 @@ TEST_F(CheckWindowTest, ACaptureWithoutAReferenceIsRefusedAndSaid) {
 // "save XLSX..." suggests a workbook named after the scale and writes it where the user says; a
 // path that cannot be written is told in a box and leaves no file.
 TEST_F(CheckWindowTest, SaveXlsxWritesTheWorkbookOrSaysWhyNot) {
-    Start(R"({"devices": [{"kluid": "100-001-3", "join_ms": 50},
-                          {"kluid": "200-002-9", "join_ms": 100}]})");
+    StartTwoDevices();
     TCheckSession session(*Form, *Indicator);
     TCheckWindow window(session);
-    Advance(300);
     ASSERT_TRUE(Form->Configured);
 
     QString suggested, filter, answer;
